@@ -1,0 +1,86 @@
+// The syntax tree. Nodes are immutable once built and shared by reference
+// count, which is indistinguishable from owning deep copies and makes copying
+// a tree (into closures, function specs, rewritten calls) a pointer bump.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/values/type_.h"
+#include "engine/values/value.h"
+
+namespace zerith {
+
+struct Node;
+using NodePtr = std::shared_ptr<const Node>;
+
+struct Literal { Value value; };
+struct Identifier { std::string name; };
+struct ColumnRef { std::string name; };
+// op: "+", "-", or "!" (factorial)
+struct UnaryOp { std::string op; NodePtr operand; };
+// op: + - * / // % @ ** <= >= <> < > =
+struct BinaryOp { std::string op; NodePtr left; NodePtr right; };
+struct Call {
+    std::string name;  // always lower case
+    std::vector<NodePtr> args;
+    uint64_t position = 0;
+};
+struct Cast { NodePtr value; std::string target; std::string written_target; };
+struct MethodCall { NodePtr receiver; std::string method; std::vector<NodePtr> args; };
+struct StructLiteral { std::string name; std::vector<std::pair<std::string, NodePtr>> fields; };
+struct MatchArm { NodePtr pattern; NodePtr body; };
+struct Match { NodePtr subject; std::vector<MatchArm> arms; NodePtr default_arm; /* may be null */ };
+struct LambdaParam { std::string name; std::optional<Type> annotation; uint64_t position = 0; };
+struct Closure { std::vector<LambdaParam> params; NodePtr body; };
+
+using NodeData = std::variant<Literal, Identifier, ColumnRef, UnaryOp, BinaryOp, Call, Cast,
+                              MethodCall, StructLiteral, Match, Closure>;
+
+struct Node {
+    NodeData data;
+    uint64_t position = 0;
+
+    Node(NodeData d, uint64_t pos) : data(std::move(d)), position(pos) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // Releases long chains (thirty thousand "+" terms) without recursing.
+    ~Node();
+
+    template <class T> bool is() const { return std::holds_alternative<T>(data); }
+    template <class T> const T& as() const { return std::get<T>(data); }
+};
+
+template <class T>
+NodePtr make_node(T payload, uint64_t position) {
+    return std::make_shared<const Node>(NodeData(std::move(payload)), position);
+}
+
+struct FnParameter { std::string name; Type type; uint64_t position = 0; };
+struct StructField { std::string name; Type type; };
+
+struct LetStmt { std::string name; NodePtr value; uint64_t position = 0; bool mutable_ = false; };
+struct FnDef {
+    std::string name;
+    std::vector<FnParameter> params;
+    Type return_type;
+    NodePtr body;
+    uint64_t position = 0;
+};
+struct ImportStmt { std::string module; uint64_t position = 0; };
+struct StructDef { std::string name; std::vector<StructField> fields; uint64_t position = 0; };
+struct EnumDef { std::string name; std::vector<std::string> variants; uint64_t position = 0; };
+struct ImplBlock { std::string target; std::vector<FnDef> methods; uint64_t position = 0; };
+struct ExpressionStmt { NodePtr expr; };
+
+using Statement = std::variant<ExpressionStmt, LetStmt, FnDef, ImportStmt, StructDef, EnumDef, ImplBlock>;
+
+// Sorted (byte order), distinct variable names a node refers to.
+std::vector<std::string> variables_in(const Node& node);
+
+}  // namespace zerith

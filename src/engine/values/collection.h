@@ -1,0 +1,70 @@
+// Typed collections: every element's type equals the recorded element type
+// exactly. The checked constructors are the only way the engine builds them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/values/value.h"
+
+namespace zerith {
+
+struct Array {
+    std::vector<Value> values;
+    Type element_type;
+    static Result<Array> make(std::vector<Value> values, Type element_type);
+};
+
+struct Matrix {
+    Type element_type;
+    std::vector<std::vector<Value>> rows;
+    static Result<Matrix> make(Type element_type, std::vector<std::vector<Value>> rows);
+};
+
+struct Table {
+    std::vector<std::pair<std::string, Type>> schema;
+    std::vector<std::vector<Value>> columns;  // column-major
+    static Result<Table> make(std::vector<std::pair<std::string, Type>> schema,
+                              std::vector<std::vector<Value>> columns);
+    size_t row_count() const { return columns.empty() ? 0 : columns.front().size(); }
+};
+
+struct Column {
+    std::string name;
+    std::vector<Value> values;
+    Type element_type;
+    static Result<Column> make(std::string name, std::vector<Value> values, Type element_type);
+};
+
+enum class LazyTransformKind : uint8_t { Map = 0, Filter = 1 };
+
+struct LazyTransform {
+    Type slot;  // recorded as "blank"
+    std::shared_ptr<const FunctionSpec> function;
+    LazyTransformKind kind = LazyTransformKind::Map;
+};
+
+struct LazySequence {
+    int64_t start = 0;
+    std::optional<int64_t> end;  // exclusive; absent = unbounded
+    int64_t step = 1;            // never 0
+    Type element_type;
+    std::vector<LazyTransform> transforms;
+};
+
+// Value wrappers for the boxed collections.
+inline Value make_value(Array a) { return Value(std::make_shared<const Array>(std::move(a))); }
+inline Value make_value(Matrix m) { return Value(std::make_shared<const Matrix>(std::move(m))); }
+inline Value make_value(Table t) { return Value(std::make_shared<const Table>(std::move(t))); }
+inline Value make_value(Column c) { return Value(std::make_shared<const Column>(std::move(c))); }
+inline Value make_value(LazySequence l) { return Value(std::make_shared<const LazySequence>(std::move(l))); }
+
+// User text to column name: "Unit Price ($)" -> "unit_price".
+std::string to_snake_case(std::string_view text);
+
+}  // namespace zerith

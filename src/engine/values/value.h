@@ -1,0 +1,148 @@
+// The runtime value: 21 variants in a fixed, observable order. Large payloads
+// sit behind shared pointers to immutable data, so copying a value is cheap and
+// indistinguishable from a deep copy. Never mutate a shared payload; build a new one.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "engine/error/error.h"
+#include "engine/values/container.h"
+#include "engine/values/type_.h"
+#include "platform/civil_time.h"
+#include "platform/decimal.h"
+
+namespace zerith {
+
+struct Column;
+struct Table;
+struct Array;
+struct Matrix;
+struct LazySequence;
+struct FunctionSpec;
+
+// Number::Int or Number::Decimal.
+using Number = std::variant<int64_t, Decimal>;
+
+struct Duration {
+    int32_t months = 0;
+    int32_t days = 0;
+    int64_t seconds = 0;
+    bool operator==(const Duration&) const = default;
+    auto operator<=>(const Duration&) const = default;
+};
+
+enum class QuantityKind : uint8_t { Currency, Tonnage, Percent };
+
+struct Quantity {
+    Decimal amount;
+    QuantityKind kind = QuantityKind::Currency;
+    // Rounds the amount half away from zero to the kind's places (2, 3, 6);
+    // fails with "{kind} can't be infinite." when the result is the infinity value.
+    static Result<Quantity> make(const Decimal& amount, QuantityKind kind);
+};
+uint32_t quantity_places(QuantityKind kind);
+std::string_view quantity_keyword(QuantityKind kind);  // "currency", "tonnage", "percent"
+
+struct Complex {
+    Decimal real;
+    Decimal imag;
+};
+
+struct Blank {};
+
+struct Char {
+    char32_t code = 0;
+};
+
+// A type used as a value; boxed to keep Value small.
+struct TypeValue {
+    std::shared_ptr<const Type> type;
+};
+
+struct StructValue;
+struct EnumValue {
+    std::string enum_name;
+    std::string variant;
+    uint32_t index = 0;
+};
+struct FunctionValue;
+
+using ValueVariant = std::variant<
+    Number,                               // 0
+    bool,                                 // 1
+    std::string,                          // 2 text
+    Date,                                 // 3
+    DateTime,                             // 4
+    Time,                                 // 5
+    Duration,                             // 6
+    Quantity,                             // 7
+    Complex,                              // 8
+    Blank,                                // 9
+    Char,                                 // 10
+    std::shared_ptr<const Column>,        // 11
+    std::shared_ptr<const Table>,         // 12
+    std::shared_ptr<const Array>,         // 13
+    std::shared_ptr<const Matrix>,        // 14
+    ContainerNumber,                      // 15
+    TypeValue,                            // 16
+    std::shared_ptr<const StructValue>,   // 17
+    std::shared_ptr<const EnumValue>,     // 18
+    std::shared_ptr<const FunctionValue>, // 19
+    std::shared_ptr<const LazySequence>   // 20
+    >;
+
+enum class ValueKind : uint8_t {
+    Number, Boolean, Text, Date, DateTime, Time, Duration, Quantity, Complex, Blank, Char,
+    Column, Table, Array, Matrix, Container, Type, Struct, Enum, Function, Lazy
+};
+
+struct Value : ValueVariant {
+    using ValueVariant::ValueVariant;
+    Value() : ValueVariant(Blank{}) {}
+
+    ValueKind kind() const { return static_cast<ValueKind>(index()); }
+    template <class T> bool is() const { return std::holds_alternative<T>(*this); }
+    template <class T> const T& as() const { return std::get<T>(*this); }
+
+    static Value integer(int64_t v) { return Value(Number(v)); }
+    static Value decimal(const Decimal& d) { return Value(Number(d)); }
+    static Value text(std::string s) { return Value(std::move(s)); }
+    static Value type(Type t) { return Value(TypeValue{std::make_shared<const Type>(std::move(t))}); }
+
+    bool is_int() const { return is<Number>() && std::holds_alternative<int64_t>(as<Number>()); }
+    bool is_decimal() const { return is<Number>() && std::holds_alternative<Decimal>(as<Number>()); }
+    int64_t int_value() const { return std::get<int64_t>(as<Number>()); }
+    const Decimal& decimal_value() const { return std::get<Decimal>(as<Number>()); }
+};
+static_assert(sizeof(Value) <= 40);
+
+struct StructValue {
+    std::string name;
+    std::vector<std::pair<std::string, Value>> fields;  // declaration order
+};
+
+struct FunctionValue {
+    Type signature;
+    std::shared_ptr<const FunctionSpec> spec;
+};
+
+// Widens an int exactly; a decimal stays as it is.
+Decimal number_to_decimal(const Number& n);
+
+// Structural equality: different variants never equal, 1 != 1.0, 1.0 == 1.00,
+// functions by shared spec identity, lazy sequences never.
+bool operator==(const Value& a, const Value& b);
+// Structural ordering: by variant position first; functions and lazy
+// sequences (also nested) are unordered.
+std::partial_ordering structural_compare(const Value& a, const Value& b);
+
+Type type_of(const Value& v);
+// Descriptive label of a type keyword ("int" -> "a whole number"); other text unchanged.
+std::string label(std::string_view keyword);
+
+}  // namespace zerith

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Incremental development build into its own directory, without installing.
+#   tools/dev_build.sh build/dev        # then: PYTHONPATH=build/dev/devpkg python -m pytest
+set -euo pipefail
+dir=${1:-build/dev}
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
+fi
+cmake --build "$dir" -- -j2 "${@:2}"
