@@ -1,10 +1,19 @@
 // The extension module zerith._zerith.
 #include <Python.h>
 
+#include "python_bindings/testing_hooks.h"
+
 namespace {
 
+PyMethodDef METHODS[] = {
+    {"_decimal", zerith::bindings::decimal_hook, METH_VARARGS, nullptr},
+    {"_civil", zerith::bindings::civil_hook, METH_VARARGS, nullptr},
+    {"_frontend", zerith::bindings::frontend_hook, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyModuleDef MODULE_DEF = {
-    PyModuleDef_HEAD_INIT, "_zerith", "The zerith calculation language.", -1, nullptr,
+    PyModuleDef_HEAD_INIT, "_zerith", "The zerith calculation language.", -1, METHODS,
     nullptr, nullptr, nullptr, nullptr,
 };
 

@@ -1,0 +1,37 @@
+// The one road by which source text is evaluated or checked.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/functions/registry.h"
+
+namespace zerith {
+
+inline constexpr size_t MAX_SOURCE_BYTES = 65536;
+
+struct Evaluated {
+    Value value;
+    Type type;
+    std::vector<std::string> variables;  // names used, sorted, distinct
+    std::optional<std::string> assigned; // the last statement's let name
+    VariableMap bindings;                // every let of the run
+    FunctionTable functions;             // everything declared or imported
+};
+
+struct ModuleNotFound {};
+struct ModuleFailure { std::string message; };
+// Source text, no such module, or a failure text.
+using ModuleAnswer = std::variant<std::string, ModuleNotFound, ModuleFailure>;
+using ModuleLoader = std::function<ModuleAnswer(std::string_view name)>;
+
+Result<Evaluated> run_script_with(std::string_view source, VariableMap variables,
+                                  FunctionTable functions, const ModuleLoader* loader);
+Result<Type> check_script_with(std::string_view source, const VariableMap& variables,
+                               const FunctionTable& functions, const ModuleLoader* loader);
+
+}  // namespace zerith

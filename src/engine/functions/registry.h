@@ -1,0 +1,75 @@
+// Function descriptions and the session function table.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine/parser/syntax_tree.h"
+#include "engine/values/value.h"
+
+namespace zerith {
+
+struct FunctionSpec;
+using SpecPtr = std::shared_ptr<const FunctionSpec>;
+using FunctionTable = std::unordered_map<std::string, SpecPtr>;
+using VariableMap = std::unordered_map<std::string, Value>;
+// Lower-case column names, "_" and "acc" inside row-scoped functions.
+using RowScope = std::unordered_map<std::string, Value>;
+
+struct Environment {
+    VariableMap variables;
+    FunctionTable functions;
+};
+
+using EvaluateCallback = std::function<Result<Value>(const Node&, const Environment&, const RowScope*)>;
+using EagerImpl = std::function<Result<Value>(std::vector<Value>&)>;
+using LazyImpl = std::function<Result<Value>(const std::vector<NodePtr>&, const Environment&,
+                                             const EvaluateCallback&, const RowScope*)>;
+using ResultTypeFn = std::function<Result<Type>(const std::vector<Type>&, const Call&)>;
+
+struct StructShape { std::vector<std::pair<std::string, Type>> fields; };
+struct EnumShape { std::vector<std::string> variants; };
+using TypeShape = std::variant<StructShape, EnumShape>;
+
+struct FunctionSpec {
+    std::string name;
+    uint32_t min_args = 0;
+    std::optional<uint32_t> max_args;
+    std::variant<std::shared_ptr<const EagerImpl>, std::shared_ptr<const LazyImpl>> implementation;
+    std::shared_ptr<const ResultTypeFn> result_type;
+    std::optional<uint32_t> row_scope_from;
+    std::optional<TypeShape> shape;
+    std::optional<Type> signature;
+
+    bool is_lazy() const { return implementation.index() == 1; }
+    bool is_struct_marker() const { return shape && std::holds_alternative<StructShape>(*shape); }
+    bool is_enum_marker() const { return shape && std::holds_alternative<EnumShape>(*shape); }
+};
+
+SpecPtr new_eager(std::string name, uint32_t min_args, std::optional<uint32_t> max_args,
+                  ResultTypeFn result_type, EagerImpl impl);
+SpecPtr new_lazy(std::string name, uint32_t min_args, std::optional<uint32_t> max_args,
+                 ResultTypeFn result_type, LazyImpl impl,
+                 std::optional<uint32_t> row_scope_from = std::nullopt);
+SpecPtr new_struct(std::string name, std::vector<std::pair<std::string, Type>> fields);
+SpecPtr new_enum(std::string name, std::vector<std::string> variants);
+SpecPtr with_signature(const FunctionSpec& spec, Type signature);
+
+// The process-wide built-in table, built once on first use.
+const FunctionTable& builtin_functions();
+// A fresh session table sharing the built-in specs.
+FunctionTable default_functions();
+
+// "exactly 1 argument", "between 1 and 2 arguments", "at least 1 argument".
+std::string arity_text(const FunctionSpec& spec);
+
+ResultTypeFn fixed_category(std::string type_name);
+ExpressionError fail(const Call& call, std::string message);
+inline std::string as_str(const Type& t) { return t.text(); }
+
+}  // namespace zerith

@@ -1,0 +1,10 @@
+#include "python_bindings/testing_hooks.h"
+
+namespace zerith::bindings {
+
+PyObject* frontend_hook(PyObject*, PyObject*) {
+    PyErr_SetString(PyExc_NotImplementedError, "not built yet");
+    return nullptr;
+}
+
+}  // namespace zerith::bindings
