@@ -20,7 +20,7 @@ struct Evaluated {
     std::vector<std::string> variables;  // names used, sorted, distinct
     std::optional<std::string> assigned; // the last statement's let name
     VariableMap bindings;                // every let of the run
-    FunctionTable functions;             // everything declared or imported
+    SpecMap functions;                   // everything declared or imported
 };
 
 struct ModuleNotFound {};

@@ -16,7 +16,27 @@ namespace zerith {
 
 struct FunctionSpec;
 using SpecPtr = std::shared_ptr<const FunctionSpec>;
-using FunctionTable = std::unordered_map<std::string, SpecPtr>;
+using SpecMap = std::unordered_map<std::string, SpecPtr>;
+
+// A session's function table: the shared, read-only built-in map plus the
+// entries a session declared on top of it. Copying a table copies only the
+// session's own entries, so a fresh table per call costs nothing.
+class FunctionTable {
+public:
+    FunctionTable() = default;
+    explicit FunctionTable(std::shared_ptr<const SpecMap> base) : base_(std::move(base)) {}
+
+    // The entry under an exact name, or null.
+    SpecPtr find(const std::string& name) const;
+    bool contains(const std::string& name) const { return find(name) != nullptr; }
+    void set(const std::string& name, SpecPtr spec) { own_[name] = std::move(spec); }
+    // Entries added on top of the built-ins.
+    const SpecMap& own_entries() const { return own_; }
+
+private:
+    std::shared_ptr<const SpecMap> base_;
+    SpecMap own_;
+};
 using VariableMap = std::unordered_map<std::string, Value>;
 // Lower-case column names, "_" and "acc" inside row-scoped functions.
 using RowScope = std::unordered_map<std::string, Value>;
@@ -61,7 +81,7 @@ SpecPtr new_enum(std::string name, std::vector<std::string> variants);
 SpecPtr with_signature(const FunctionSpec& spec, Type signature);
 
 // The process-wide built-in table, built once on first use.
-const FunctionTable& builtin_functions();
+const std::shared_ptr<const SpecMap>& builtin_functions();
 // A fresh session table sharing the built-in specs.
 FunctionTable default_functions();
 
