@@ -1,0 +1,67 @@
+#include "engine/values/collection.h"
+
+#include "platform/unicode.h"
+
+namespace zerith {
+
+namespace {
+
+// No widening: an element must have exactly the recorded type.
+Result<void> check_elements(const std::vector<Value>& values, const Type& element_type) {
+    for (const Value& v : values) {
+        Type actual = type_of(v);
+        if (actual != element_type)
+            return fail_with("Expected " + element_type.text() + ", got " + actual.text() + ".");
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<Array> Array::make(std::vector<Value> values, Type element_type) {
+    TRY_VOID(check_elements(values, element_type));
+    return Array{std::move(values), std::move(element_type)};
+}
+
+Result<Matrix> Matrix::make(Type element_type, std::vector<std::vector<Value>> rows) {
+    for (const auto& row : rows) {
+        if (row.size() != rows.front().size()) return fail_with("All rows must have the same length.");
+    }
+    for (const auto& row : rows) TRY_VOID(check_elements(row, element_type));
+    return Matrix{std::move(element_type), std::move(rows)};
+}
+
+Result<Table> Table::make(std::vector<std::pair<std::string, Type>> schema, std::vector<std::vector<Value>> columns) {
+    for (const auto& column : columns) {
+        if (column.size() != columns.front().size()) return fail_with("All columns must have the same length.");
+    }
+    if (schema.size() != columns.size()) return fail_with("Schema and columns must have the same length.");
+    return Table{std::move(schema), std::move(columns)};
+}
+
+Result<Column> Column::make(std::string name, std::vector<Value> values, Type element_type) {
+    TRY_VOID(check_elements(values, element_type));
+    return Column{std::move(name), std::move(values), std::move(element_type)};
+}
+
+std::string to_snake_case(std::string_view text) {
+    std::string out;
+    bool after_separator = true;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t start = i;
+        auto c = unicode::decode_next(text, i);
+        if (!c) i = start + 1;  // a stray byte is not alphanumeric
+        if (c && unicode::is_alphanumeric(*c)) {
+            unicode::append_lower(out, *c);
+            after_separator = false;
+        } else if (!after_separator) {
+            out += '_';
+            after_separator = true;
+        }
+    }
+    if (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
+}  // namespace zerith

@@ -1,0 +1,267 @@
+#include "engine/values/value.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/values/collection.h"
+
+namespace zerith {
+
+uint32_t quantity_places(QuantityKind kind) {
+    switch (kind) {
+        case QuantityKind::Currency: return 2;
+        case QuantityKind::Tonnage: return 3;
+        case QuantityKind::Percent: return 6;
+    }
+    return 2;
+}
+
+std::string_view quantity_keyword(QuantityKind kind) {
+    switch (kind) {
+        case QuantityKind::Currency: return "currency";
+        case QuantityKind::Tonnage: return "tonnage";
+        case QuantityKind::Percent: return "percent";
+    }
+    return "currency";
+}
+
+Result<Quantity> Quantity::make(const Decimal& amount, QuantityKind kind) {
+    TRY(Decimal rounded, decimal_round(amount, quantity_places(kind), Rounding::HalfAwayFromZero));
+    if (rounded.is_infinite()) return fail_with(std::string(quantity_keyword(kind)) + " can't be infinite.");
+    return Quantity{rounded, kind};
+}
+
+Decimal number_to_decimal(const Number& n) {
+    if (const auto* i = std::get_if<int64_t>(&n)) return Decimal::from_int(*i);
+    return std::get<Decimal>(n);
+}
+
+namespace {
+
+using std::partial_ordering;
+
+partial_ordering compare_number(const Number& a, const Number& b) {
+    // Ints sort before decimals whatever their magnitude: this order only
+    // groups and sorts structurally, it is not numeric comparison.
+    if (a.index() != b.index()) return a.index() <=> b.index();
+    if (const auto* i = std::get_if<int64_t>(&a)) return *i <=> std::get<int64_t>(b);
+    return decimal_compare(std::get<Decimal>(a), std::get<Decimal>(b));
+}
+
+// Element-wise; stops at the first pair that is not equal, so an unordered
+// pair decides only when it is reached.
+template <class T, class Compare>
+partial_ordering compare_lists(const std::vector<T>& a, const std::vector<T>& b, Compare compare) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (auto c = compare(a[i], b[i]); c != 0) return c;
+    }
+    return a.size() <=> b.size();
+}
+
+partial_ordering compare_value_lists(const std::vector<Value>& a, const std::vector<Value>& b) {
+    return compare_lists(a, b, structural_compare);
+}
+
+template <class T>
+partial_ordering compare_then(partial_ordering first, const T& next) {
+    return first != 0 ? first : next();
+}
+
+struct SameKindCompare {
+    const Value& other;
+
+    template <class T>
+    const T& peer() const { return std::get<T>(other); }
+
+    partial_ordering operator()(const Number& a) const { return compare_number(a, peer<Number>()); }
+    partial_ordering operator()(bool a) const { return a <=> peer<bool>(); }
+    partial_ordering operator()(const std::string& a) const { return a <=> peer<std::string>(); }
+    partial_ordering operator()(const Date& a) const { return a <=> peer<Date>(); }
+    partial_ordering operator()(const DateTime& a) const { return a <=> peer<DateTime>(); }
+    partial_ordering operator()(const Time& a) const { return a <=> peer<Time>(); }
+    partial_ordering operator()(const Duration& a) const { return a <=> peer<Duration>(); }
+    partial_ordering operator()(const Quantity& a) const {
+        const Quantity& b = peer<Quantity>();
+        return compare_then(decimal_compare(a.amount, b.amount), [&] { return partial_ordering(a.kind <=> b.kind); });
+    }
+    partial_ordering operator()(const Complex& a) const {
+        const Complex& b = peer<Complex>();
+        return compare_then(decimal_compare(a.real, b.real), [&] { return partial_ordering(decimal_compare(a.imag, b.imag)); });
+    }
+    partial_ordering operator()(Blank) const { return partial_ordering::equivalent; }
+    partial_ordering operator()(Char a) const { return a.code <=> peer<Char>().code; }
+    partial_ordering operator()(const std::shared_ptr<const Column>& a) const {
+        const Column& b = *peer<std::shared_ptr<const Column>>();
+        return compare_then(a->name <=> b.name, [&] {
+            return compare_then(compare_value_lists(a->values, b.values),
+                                [&] { return partial_ordering(a->element_type <=> b.element_type); });
+        });
+    }
+    partial_ordering operator()(const std::shared_ptr<const Table>& a) const {
+        const Table& b = *peer<std::shared_ptr<const Table>>();
+        return compare_then(compare_lists(a->schema, b.schema, [](const auto& x, const auto& y) { return partial_ordering(x <=> y); }),
+                            [&] { return compare_lists(a->columns, b.columns, compare_value_lists); });
+    }
+    partial_ordering operator()(const std::shared_ptr<const Array>& a) const {
+        const Array& b = *peer<std::shared_ptr<const Array>>();
+        return compare_then(compare_value_lists(a->values, b.values),
+                            [&] { return partial_ordering(a->element_type <=> b.element_type); });
+    }
+    partial_ordering operator()(const std::shared_ptr<const Matrix>& a) const {
+        const Matrix& b = *peer<std::shared_ptr<const Matrix>>();
+        return compare_then(a->element_type <=> b.element_type,
+                            [&] { return compare_lists(a->rows, b.rows, compare_value_lists); });
+    }
+    partial_ordering operator()(const ContainerNumber& a) const { return a <=> peer<ContainerNumber>(); }
+    partial_ordering operator()(const TypeValue& a) const { return *a.type <=> *peer<TypeValue>().type; }
+    partial_ordering operator()(const std::shared_ptr<const StructValue>& a) const {
+        const StructValue& b = *peer<std::shared_ptr<const StructValue>>();
+        auto field = [](const auto& x, const auto& y) {
+            return compare_then(x.first <=> y.first, [&] { return structural_compare(x.second, y.second); });
+        };
+        return compare_then(a->name <=> b.name, [&] { return compare_lists(a->fields, b.fields, field); });
+    }
+    partial_ordering operator()(const std::shared_ptr<const EnumValue>& a) const {
+        const EnumValue& b = *peer<std::shared_ptr<const EnumValue>>();
+        return std::tie(a->enum_name, a->variant, a->index) <=> std::tie(b.enum_name, b.variant, b.index);
+    }
+    partial_ordering operator()(const std::shared_ptr<const FunctionValue>&) const { return partial_ordering::unordered; }
+    partial_ordering operator()(const std::shared_ptr<const LazySequence>&) const { return partial_ordering::unordered; }
+};
+
+bool values_equal(const Value& a, const Value& b) { return a == b; }
+
+template <class T, class Equal>
+bool lists_equal(const std::vector<T>& a, const std::vector<T>& b, Equal equal) {
+    return std::ranges::equal(a, b, equal);
+}
+
+bool value_lists_equal(const std::vector<Value>& a, const std::vector<Value>& b) {
+    return lists_equal(a, b, values_equal);
+}
+
+struct SameKindEqual {
+    const Value& other;
+
+    template <class T>
+    const T& peer() const { return std::get<T>(other); }
+
+    bool operator()(const Number& a) const {
+        const Number& b = peer<Number>();
+        return a.index() == b.index() && compare_number(a, b) == 0;
+    }
+    bool operator()(const Quantity& a) const {
+        const Quantity& b = peer<Quantity>();
+        return a.kind == b.kind && decimal_equal(a.amount, b.amount);
+    }
+    bool operator()(const Complex& a) const {
+        const Complex& b = peer<Complex>();
+        return decimal_equal(a.real, b.real) && decimal_equal(a.imag, b.imag);
+    }
+    bool operator()(Blank) const { return true; }
+    bool operator()(Char a) const { return a.code == peer<Char>().code; }
+    bool operator()(const std::shared_ptr<const Column>& a) const {
+        const Column& b = *peer<std::shared_ptr<const Column>>();
+        return a->name == b.name && a->element_type == b.element_type && value_lists_equal(a->values, b.values);
+    }
+    bool operator()(const std::shared_ptr<const Table>& a) const {
+        const Table& b = *peer<std::shared_ptr<const Table>>();
+        return a->schema == b.schema && lists_equal(a->columns, b.columns, value_lists_equal);
+    }
+    bool operator()(const std::shared_ptr<const Array>& a) const {
+        const Array& b = *peer<std::shared_ptr<const Array>>();
+        return a->element_type == b.element_type && value_lists_equal(a->values, b.values);
+    }
+    bool operator()(const std::shared_ptr<const Matrix>& a) const {
+        const Matrix& b = *peer<std::shared_ptr<const Matrix>>();
+        return a->element_type == b.element_type && lists_equal(a->rows, b.rows, value_lists_equal);
+    }
+    bool operator()(const TypeValue& a) const { return *a.type == *peer<TypeValue>().type; }
+    bool operator()(const std::shared_ptr<const StructValue>& a) const {
+        const StructValue& b = *peer<std::shared_ptr<const StructValue>>();
+        auto field = [](const auto& x, const auto& y) { return x.first == y.first && x.second == y.second; };
+        return a->name == b.name && lists_equal(a->fields, b.fields, field);
+    }
+    bool operator()(const std::shared_ptr<const EnumValue>& a) const {
+        const EnumValue& b = *peer<std::shared_ptr<const EnumValue>>();
+        return a->enum_name == b.enum_name && a->variant == b.variant && a->index == b.index;
+    }
+    bool operator()(const std::shared_ptr<const FunctionValue>& a) const {
+        return a->spec == peer<std::shared_ptr<const FunctionValue>>()->spec;
+    }
+    bool operator()(const std::shared_ptr<const LazySequence>&) const { return false; }
+    // Plain payloads whose own == is exact.
+    template <class T>
+    bool operator()(const T& a) const { return a == peer<T>(); }
+};
+
+std::vector<TypeArg> labelled(const std::string& label, const Type& type) {
+    return {TypeArg{label, type}};
+}
+
+struct TypeOf {
+    Type operator()(const Number& n) const { return Type(std::holds_alternative<int64_t>(n) ? "int" : "decimal"); }
+    Type operator()(bool) const { return Type("boolean"); }
+    Type operator()(const std::string&) const { return Type("text"); }
+    Type operator()(const Date&) const { return Type("date"); }
+    Type operator()(const DateTime&) const { return Type("datetime"); }
+    Type operator()(const Time&) const { return Type("time"); }
+    Type operator()(const Duration&) const { return Type("duration"); }
+    Type operator()(const Quantity& q) const { return Type(std::string(quantity_keyword(q.kind))); }
+    Type operator()(const Complex&) const { return Type("complex"); }
+    Type operator()(Blank) const { return Type("blank"); }
+    Type operator()(Char) const { return Type("char"); }
+    Type operator()(const std::shared_ptr<const Column>& c) const { return Type("column", labelled(c->name, c->element_type)); }
+    Type operator()(const std::shared_ptr<const Table>& t) const {
+        std::vector<TypeArg> args;
+        args.reserve(t->schema.size());
+        for (const auto& [name, type] : t->schema) args.push_back(TypeArg{name, type});
+        return Type("table", std::move(args));
+    }
+    Type operator()(const std::shared_ptr<const Array>& a) const { return Type::of("array", a->element_type); }
+    Type operator()(const std::shared_ptr<const Matrix>& m) const { return Type::of("matrix", m->element_type); }
+    Type operator()(const ContainerNumber&) const { return Type("container"); }
+    Type operator()(const TypeValue&) const { return Type("type"); }
+    Type operator()(const std::shared_ptr<const StructValue>& s) const {
+        std::vector<TypeArg> args;
+        args.reserve(s->fields.size());
+        for (const auto& [name, value] : s->fields) args.push_back(TypeArg{name, type_of(value)});
+        return Type(s->name, std::move(args));
+    }
+    Type operator()(const std::shared_ptr<const EnumValue>& e) const { return Type(e->enum_name); }
+    Type operator()(const std::shared_ptr<const FunctionValue>& f) const { return f->signature; }
+    Type operator()(const std::shared_ptr<const LazySequence>& l) const { return Type::of("lazy", l->element_type); }
+};
+
+}  // namespace
+
+bool operator==(const Value& a, const Value& b) {
+    if (a.index() != b.index()) return false;
+    return std::visit(SameKindEqual{b}, static_cast<const ValueVariant&>(a));
+}
+
+std::partial_ordering structural_compare(const Value& a, const Value& b) {
+    if (a.index() != b.index()) return a.index() <=> b.index();
+    return std::visit(SameKindCompare{b}, static_cast<const ValueVariant&>(a));
+}
+
+Type type_of(const Value& v) { return std::visit(TypeOf{}, static_cast<const ValueVariant&>(v)); }
+
+std::string label(std::string_view keyword) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> LABELS{{
+        {"int", "a whole number"},       {"decimal", "a decimal number"},
+        {"boolean", "a boolean"},        {"date", "a date"},
+        {"datetime", "a datetime"},      {"time", "a time"},
+        {"duration", "a duration"},      {"currency", "a currency amount"},
+        {"tonnage", "a tonnage"},        {"percent", "a percentage"},
+        {"complex", "a complex number"}, {"blank", "a blank value"},
+        {"text", "a text value"},        {"char", "a character"},
+        {"container", "a container number"}, {"type", "a type"},
+    }};
+    for (const auto& [key, text] : LABELS) {
+        if (key == keyword) return std::string(text);
+    }
+    return std::string(keyword);
+}
+
+}  // namespace zerith
