@@ -1,7 +1,402 @@
+// A hand-written scanner for the token table. Each matcher accepts exactly the
+// texts its pattern would, with the same leftmost-first, greedy preferences;
+// the patterns are tried in table order and the first match wins.
+#include <array>
+#include <cctype>
+#include <optional>
+
 #include "engine/lexer/token.h"
+#include "platform/unicode.h"
 
 namespace zerith {
 
-Result<std::vector<Token>> tokenize(std::string_view) { return fail_with("The lexer is not built yet."); }
+namespace {
+
+// Every matcher takes the source and a start offset and returns the end offset
+// of its match, or the start itself when it does not match (no pattern matches
+// the empty text).
+using Matcher = size_t (*)(std::string_view, size_t);
+
+std::optional<char32_t> char_at(std::string_view s, size_t i, size_t& next) {
+    next = i;
+    if (i >= s.size()) return std::nullopt;
+    return unicode::decode_next(s, next);
+}
+
+// End of the Unicode decimal digit at i (what \d matches), or i.
+size_t digit(std::string_view s, size_t i) {
+    if (i >= s.size()) return i;
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return (b >= '0' && b <= '9') ? i + 1 : i;
+    size_t next = i;
+    auto c = unicode::decode_next(s, next);
+    return c && unicode::is_decimal_digit(*c) ? next : i;
+}
+
+// \d+ : end of a greedy run of digits, or i when there is none.
+size_t digits(std::string_view s, size_t i) {
+    for (size_t next = digit(s, i); next != i; next = digit(s, i)) i = next;
+    return i;
+}
+
+// \d{n} : end after exactly n digits, or nullopt.
+std::optional<size_t> exact_digits(std::string_view s, size_t i, int n) {
+    for (int k = 0; k < n; ++k) {
+        size_t next = digit(s, i);
+        if (next == i) return std::nullopt;
+        i = next;
+    }
+    return i;
+}
+
+bool byte_is(std::string_view s, size_t i, char c) { return i < s.size() && s[i] == c; }
+
+bool byte_in(std::string_view s, size_t i, std::string_view set) {
+    return i < s.size() && set.find(s[i]) != std::string_view::npos;
+}
+
+bool ascii_letter(std::string_view s, size_t i) {
+    if (i >= s.size()) return false;
+    char c = s[i];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool ascii_digit(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+
+// Two characters of a date-time field: the first in lo..hi, the second any
+// Unicode digit or, unless `unicode_second`, in lo2..hi2.
+std::optional<size_t> field(std::string_view s, size_t i, char lo, char hi, bool unicode_second,
+                            char lo2 = '0', char hi2 = '9') {
+    if (i >= s.size() || s[i] < lo || s[i] > hi) return std::nullopt;
+    if (unicode_second) {
+        size_t next = digit(s, i + 1);
+        return next == i + 1 ? std::nullopt : std::optional(next);
+    }
+    if (i + 1 >= s.size() || s[i + 1] < lo2 || s[i + 1] > hi2) return std::nullopt;
+    return i + 2;
+}
+
+// (?:0[1-9]|1[0-2])
+std::optional<size_t> month(std::string_view s, size_t i) {
+    if (auto e = field(s, i, '0', '0', false, '1', '9')) return e;
+    return field(s, i, '1', '1', false, '0', '2');
+}
+
+// (?:0[1-9]|[12]\d|3[01])
+std::optional<size_t> day(std::string_view s, size_t i) {
+    if (auto e = field(s, i, '0', '0', false, '1', '9')) return e;
+    if (auto e = field(s, i, '1', '2', true)) return e;
+    return field(s, i, '3', '3', false, '0', '1');
+}
+
+// (?:[01]\d|2[0-3])
+std::optional<size_t> hour(std::string_view s, size_t i) {
+    if (auto e = field(s, i, '0', '1', true)) return e;
+    return field(s, i, '2', '2', false, '0', '3');
+}
+
+// [0-5]\d
+std::optional<size_t> minute(std::string_view s, size_t i) { return field(s, i, '0', '5', true); }
+
+size_t match_datetime(std::string_view s, size_t p) {
+    auto i = exact_digits(s, p, 4);
+    if (!i || !byte_is(s, *i, '-')) return p;
+    i = month(s, *i + 1);
+    if (!i || !byte_is(s, *i, '-')) return p;
+    i = day(s, *i + 1);
+    if (!i || !byte_is(s, *i, ' ')) return p;
+    i = hour(s, *i + 1);
+    if (!i || !byte_is(s, *i, ':')) return p;
+    i = minute(s, *i + 1);
+    if (!i) return p;
+    if (byte_is(s, *i, ':')) {
+        if (auto sec = minute(s, *i + 1)) return *sec;
+    }
+    return *i;
+}
+
+size_t match_date(std::string_view s, size_t p) {
+    auto i = exact_digits(s, p, 4);
+    if (!i || !byte_is(s, *i, '-')) return p;
+    i = exact_digits(s, *i + 1, 2);
+    if (!i || !byte_is(s, *i, '-')) return p;
+    i = exact_digits(s, *i + 1, 2);
+    return i ? *i : p;
+}
+
+size_t match_time(std::string_view s, size_t p) {
+    auto i = exact_digits(s, p, 2);
+    if (!i || !byte_is(s, *i, ':')) return p;
+    i = exact_digits(s, *i + 1, 2);
+    if (!i) return p;
+    if (byte_is(s, *i, ':')) {
+        if (auto sec = exact_digits(s, *i + 1, 2)) return *sec;
+    }
+    return *i;
+}
+
+// (?:\d+(?:\.\d+)?|\.\d+) followed by a duration unit (?:min|mo|[dhwsy]).
+// A fraction that leaves no unit behind cannot help either, since a unit
+// never starts with '.', so the first reading is the only one.
+std::optional<size_t> duration_part(std::string_view s, size_t p) {
+    size_t i = digits(s, p);
+    if (i != p) {
+        if (byte_is(s, i, '.')) {
+            size_t frac = digits(s, i + 1);
+            if (frac != i + 1) i = frac;
+        }
+    } else {
+        if (!byte_is(s, p, '.')) return std::nullopt;
+        i = digits(s, p + 1);
+        if (i == p + 1) return std::nullopt;
+    }
+    std::string_view rest = s.substr(i);
+    if (rest.starts_with("min")) return i + 3;
+    if (rest.starts_with("mo")) return i + 2;
+    if (byte_in(s, i, "dhwsy")) return i + 1;
+    return std::nullopt;
+}
+
+size_t match_duration(std::string_view s, size_t p) {
+    auto first = duration_part(s, p);
+    if (!first) return p;
+    size_t end = *first;
+    for (;;) {
+        size_t i = end;
+        while (byte_in(s, i, " \t")) ++i;
+        if (i == end) return end;
+        auto part = duration_part(s, i);
+        if (!part) return end;
+        end = *part;
+    }
+}
+
+// (?:\d+(?:\.\d*)?|\.\d+) : the amount of currency, tonnage, percent and imaginary literals.
+size_t quantity_amount(std::string_view s, size_t p) {
+    size_t i = digits(s, p);
+    if (i != p) return byte_is(s, i, '.') ? digits(s, i + 1) : i;
+    if (!byte_is(s, p, '.')) return p;
+    size_t frac = digits(s, p + 1);
+    return frac == p + 1 ? p : frac;
+}
+
+size_t match_currency(std::string_view s, size_t p) {
+    if (!byte_is(s, p, '$')) return p;
+    size_t end = quantity_amount(s, p + 1);
+    return end == p + 1 ? p : end;
+}
+
+template <char Suffix>
+size_t match_suffixed(std::string_view s, size_t p) {
+    size_t end = quantity_amount(s, p);
+    return end != p && byte_is(s, end, Suffix) ? end + 1 : p;
+}
+
+size_t match_infinity(std::string_view s, size_t p) {
+    return s.substr(p).starts_with("\u221E") ? p + std::string_view("\u221E").size() : p;
+}
+
+// Quoted text up to the closing quote; a backslash takes the next character
+// unless that is a line feed.
+size_t match_string(std::string_view s, size_t p) {
+    if (!byte_is(s, p, '"')) return p;
+    for (size_t i = p + 1; i < s.size(); ++i) {
+        if (s[i] == '"') return i + 1;
+        if (s[i] == '\\') {
+            if (i + 1 >= s.size() || s[i + 1] == '\n') return p;
+            ++i;  // a multi-byte escaped character continues with bytes that are neither '"' nor '\'
+        }
+    }
+    return p;
+}
+
+size_t match_char(std::string_view s, size_t p) {
+    if (!byte_is(s, p, '\'')) return p;
+    size_t i = p + 1;
+    size_t next = i;
+    auto c = char_at(s, i, next);
+    if (!c || *c == '\'') return p;
+    if (*c == '\\') {
+        auto escaped = char_at(s, next, next);
+        if (!escaped || *escaped == '\n') return p;
+    }
+    return byte_is(s, next, '\'') ? next + 1 : p;
+}
+
+size_t match_hex(std::string_view s, size_t p) {
+    if (!byte_is(s, p, '0') || !byte_in(s, p + 1, "xX")) return p;
+    size_t i = p + 2;
+    while (i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
+    return i == p + 2 ? p : i;
+}
+
+// (?:\d+\.\d+|\.\d+|\d+\.|\d+)(?:[eE][+-]?\d+)?
+size_t match_number(std::string_view s, size_t p) {
+    size_t i = digits(s, p);
+    if (i != p) {
+        if (byte_is(s, i, '.')) {
+            size_t frac = digits(s, i + 1);
+            i = frac;  // "1.5" or "1."
+        }
+    } else {
+        if (!byte_is(s, p, '.')) return p;
+        i = digits(s, p + 1);
+        if (i == p + 1) return p;
+    }
+    if (byte_in(s, i, "eE")) {
+        size_t e = i + 1;
+        if (byte_in(s, e, "+-")) ++e;
+        size_t exp = digits(s, e);
+        if (exp != e) i = exp;
+    }
+    return i;
+}
+
+// [A-Za-z]{3}[UuJjZz]\d{7}
+size_t match_container(std::string_view s, size_t p) {
+    for (size_t k = 0; k < 3; ++k)
+        if (!ascii_letter(s, p + k)) return p;
+    if (!byte_in(s, p + 3, "UuJjZz")) return p;
+    auto end = exact_digits(s, p + 4, 7);
+    return end ? *end : p;
+}
+
+size_t match_identifier(std::string_view s, size_t p) {
+    if (!ascii_letter(s, p) && !byte_is(s, p, '_')) return p;
+    size_t i = p + 1;
+    while (ascii_letter(s, i) || ascii_digit(s, i) || byte_is(s, i, '_')) ++i;
+    return i;
+}
+
+struct Pattern {
+    TokenKind kind;
+    Matcher match;
+};
+
+// The literal patterns, in table order; punctuation follows, then container
+// codes and identifiers.
+constexpr std::array<Pattern, 13> LITERAL_PATTERNS{{
+    {TokenKind::DateTime, match_datetime},
+    {TokenKind::Date, match_date},
+    {TokenKind::Time, match_time},
+    {TokenKind::Duration, match_duration},
+    {TokenKind::Currency, match_currency},
+    {TokenKind::Tonnage, match_suffixed<'t'>},
+    {TokenKind::Percent, match_suffixed<'%'>},
+    {TokenKind::Imaginary, match_suffixed<'i'>},
+    {TokenKind::Infinity, match_infinity},
+    {TokenKind::String, match_string},
+    {TokenKind::Char, match_char},
+    {TokenKind::Hex, match_hex},
+    {TokenKind::Number, match_number},
+}};
+
+struct Punctuation {
+    std::string_view text;
+    TokenKind kind;
+};
+
+// Longer operators come before their prefixes.
+constexpr std::array<Punctuation, 32> PUNCTUATION{{
+    {"|>", TokenKind::PipeGreater}, {"|", TokenKind::Pipe},
+    {"..=", TokenKind::DotDotEqual}, {"..", TokenKind::DotDot},
+    {"@", TokenKind::At}, {"!", TokenKind::Bang}, {"^", TokenKind::Caret},
+    {"::", TokenKind::ColonColon}, {":", TokenKind::Colon},
+    {"//", TokenKind::SlashSlash}, {"=>", TokenKind::FatArrow},
+    {"<=", TokenKind::LessEqual}, {">=", TokenKind::GreaterEqual},
+    {"<>", TokenKind::LessGreater}, {"<", TokenKind::Less}, {">", TokenKind::Greater},
+    {"==", TokenKind::Equal}, {"=", TokenKind::Equal},
+    {"+", TokenKind::Plus}, {"->", TokenKind::Arrow}, {"-", TokenKind::Minus},
+    {"*", TokenKind::Star}, {"/", TokenKind::Slash}, {"%", TokenKind::PercentSign},
+    {"(", TokenKind::LParen}, {")", TokenKind::RParen},
+    {"[", TokenKind::LBracket}, {"]", TokenKind::RBracket},
+    {"{", TokenKind::LBrace}, {"}", TokenKind::RBrace},
+    {",", TokenKind::Comma}, {";", TokenKind::Semicolon},
+}};
+
+constexpr std::array<std::string_view, 47> KIND_NAMES{
+    "DateTime", "Date", "Time", "Duration", "Currency", "Tonnage", "Percent", "Imaginary",
+    "Infinity", "String", "Char", "Hex", "Number", "PipeGreater", "Pipe", "DotDotEqual",
+    "DotDot", "At", "Bang", "Caret", "ColonColon", "Colon", "SlashSlash", "FatArrow",
+    "LessEqual", "GreaterEqual", "LessGreater", "Less", "Greater", "Equal", "Plus", "Arrow",
+    "Minus", "Star", "Slash", "PercentSign", "LParen", "RParen", "LBracket", "RBracket",
+    "LBrace", "RBrace", "Comma", "Semicolon", "ContainerCode", "Identifier", "Eof"};
+
+// \s+ with the Unicode meaning of white space.
+size_t skip_whitespace(std::string_view s, size_t p) {
+    for (;;) {
+        size_t next = p;
+        auto c = char_at(s, p, next);
+        if (!c || !unicode::is_whitespace(*c)) return p;
+        p = next;
+    }
+}
+
+// A comment may only begin a line or follow a ';', blanks aside; elsewhere
+// "//" is integer division.
+size_t skip_comment(std::string_view s, size_t p) {
+    size_t j = p;
+    while (j > 0 && (s[j - 1] == ' ' || s[j - 1] == '\t')) --j;
+    if (j > 0 && s[j - 1] != '\n' && s[j - 1] != ';') return p;
+    size_t i = p;
+    while (byte_in(s, i, " \t")) ++i;
+    if (!s.substr(i).starts_with("//")) return p;
+    while (i < s.size() && s[i] != '\r' && s[i] != '\n') ++i;
+    return i;
+}
+
+bool continues_word(std::string_view s, size_t i) {
+    if (byte_is(s, i, '_')) return true;
+    size_t next = i;
+    auto c = char_at(s, i, next);
+    return c && unicode::is_alphanumeric(*c);
+}
+
+// The kind and end of the token at p, or nullopt when nothing matches.
+std::optional<std::pair<TokenKind, size_t>> scan_token(std::string_view s, size_t p) {
+    for (const auto& pattern : LITERAL_PATTERNS) {
+        size_t end = pattern.match(s, p);
+        if (end == p) continue;
+        // "1..5" is a range, not "1." and ".5".
+        if (pattern.kind == TokenKind::Number && s[end - 1] == '.' && byte_is(s, end, '.')) --end;
+        return std::pair{pattern.kind, end};
+    }
+    std::string_view rest = s.substr(p);
+    for (const auto& punct : PUNCTUATION) {
+        if (rest.starts_with(punct.text)) return std::pair{punct.kind, p + punct.text.size()};
+    }
+    size_t end = match_container(s, p);
+    if (end != p && !continues_word(s, end)) return std::pair{TokenKind::ContainerCode, end};
+    end = match_identifier(s, p);
+    if (end != p) return std::pair{TokenKind::Identifier, end};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view token_kind_name(TokenKind kind) { return KIND_NAMES[static_cast<size_t>(kind)]; }
+
+Result<std::vector<Token>> tokenize(std::string_view source) {
+    std::vector<Token> tokens;
+    size_t p = 0;
+    while (p < source.size()) {
+        size_t next = skip_whitespace(source, p);
+        if (next == p) next = skip_comment(source, p);
+        if (next != p) {
+            p = next;
+            continue;
+        }
+        auto token = scan_token(source, p);
+        if (!token) {
+            size_t after = p;
+            auto c = char_at(source, p, after);
+            return fail_with("Unexpected character " + quote_char(c.value_or(U'\uFFFD')) + ".", p);
+        }
+        tokens.push_back(Token{std::string(source.substr(p, token->second - p)), p, token->first});
+        p = token->second;
+    }
+    tokens.push_back(Token{std::string(), source.size(), TokenKind::Eof});
+    return tokens;
+}
 
 }  // namespace zerith
