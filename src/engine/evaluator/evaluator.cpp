@@ -1,0 +1,256 @@
+#include "engine/evaluator/evaluator.h"
+
+#include "engine/casts/casts.h"
+#include "engine/evaluator/closure.h"
+#include "engine/evaluator/names.h"
+#include "engine/evaluator/nesting_guard.h"
+#include "engine/operators/operator_registry.h"
+#include "engine/values/collection.h"
+
+namespace zerith {
+
+namespace {
+
+Result<Value> evaluate_identifier(const Identifier& id, const Environment& env) {
+    if (auto it = env.variables.find(id.name); it != env.variables.end()) return it->second;
+    if (SpecPtr spec = env.functions.find(id.name)) {
+        if (spec->signature)
+            return Value(std::make_shared<const FunctionValue>(FunctionValue{*spec->signature, spec}));
+        if (auto type = marker_type(*spec)) return Value::type(*type);
+    }
+    return fail_with("Unknown variable " + quote_name(id.name) + ".");
+}
+
+Result<Value> evaluate_column_ref(const ColumnRef& ref, const RowScope* row) {
+    if (!row) return fail_with("Row reference [" + ref.name + "] used outside row scope.");
+    if (auto it = row->find(ascii_lower(ref.name)); it != row->end()) return it->second;
+    return fail_with("Unknown column " + quote_name(ref.name) + " in row scope.");
+}
+
+Result<Value> evaluate_unary(const UnaryOp& op, const Environment& env, const RowScope* row) {
+    TRY(Value operand, evaluate_node(*op.operand, env, row));
+    Type type = type_of(operand);
+    auto rule = resolve_unary(op.op, type);
+    if (!rule) return fail_with("Unary operator " + quote_name(op.op) + " not defined for " + type.text() + ".");
+    return (*rule->func)(operand);
+}
+
+Result<Value> apply_binary(const std::string& op, const Value& left, const Value& right) {
+    if (op == "=" || op == "<>") {
+        TRY(std::optional<bool> same, equals(left, right));
+        if (same) return Value(op == "=" ? *same : !*same);
+    }
+    Type left_type = type_of(left);
+    Type right_type = type_of(right);
+    auto rule = resolve_binary(op, left_type, right_type);
+    if (!rule)
+        return fail_with("Binary operator " + quote_name(op) + " not defined for " + left_type.text() + " and " +
+                         right_type.text() + ".");
+    return (*rule->func)(left, right);
+}
+
+// Left-nested chains (a + b + c + ...) are walked down their left spine and
+// folded in a loop, so thirty thousand terms need no deeper stack than two.
+Result<Value> evaluate_binary(const Node& node, const Environment& env, const RowScope* row) {
+    std::vector<const Node*> spine;
+    const Node* leftmost = &node;
+    while (leftmost->is<BinaryOp>()) {
+        spine.push_back(leftmost);
+        leftmost = leftmost->as<BinaryOp>().left.get();
+    }
+    TRY(Value acc, evaluate_node(*leftmost, env, row));
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        const auto& op = (*it)->as<BinaryOp>();
+        TRY(Value right, evaluate_node(*op.right, env, row));
+        auto combined = apply_binary(op.op, acc, right);
+        if (!combined) return std::unexpected(at_position(std::move(combined).error(), (*it)->position));
+        acc = std::move(*combined);
+    }
+    return acc;
+}
+
+Result<std::vector<Value>> evaluate_args(const std::vector<NodePtr>& args, const Environment& env,
+                                         const RowScope* row) {
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (const auto& arg : args) {
+        TRY(Value v, evaluate_node(*arg, env, row));
+        values.push_back(std::move(v));
+    }
+    return values;
+}
+
+Result<Value> call_eager(const FunctionSpec& spec, std::vector<Value>& args) {
+    const auto* eager = std::get_if<std::shared_ptr<const EagerImpl>>(&spec.implementation);
+    if (!eager) return fail_with("Internal error: a function value holds a lazy implementation.");
+    return (**eager)(args);
+}
+
+const EvaluateCallback& evaluate_callback() {
+    static const EvaluateCallback callback = [](const Node& n, const Environment& e, const RowScope* r) {
+        return evaluate_node(n, e, r);
+    };
+    return callback;
+}
+
+Result<Value> evaluate_call(const Call& call, const Environment& env, const RowScope* row) {
+    if (SpecPtr spec = env.functions.find(call.name)) {
+        if (const auto* lazy = std::get_if<std::shared_ptr<const LazyImpl>>(&spec->implementation))
+            return (**lazy)(call.args, env, evaluate_callback(), row);
+        TRY(std::vector<Value> args, evaluate_args(call.args, env, row));
+        return call_eager(*spec, args);
+    }
+    const Value* callee = nullptr;
+    if (auto it = env.variables.find(call.name); it != env.variables.end()) {
+        callee = &it->second;
+    } else if (row) {
+        if (auto it = row->find(call.name); it != row->end()) callee = &it->second;
+    }
+    if (!callee || !callee->is<std::shared_ptr<const FunctionValue>>())
+        return fail_with("Unknown function: " + call.name + "().");
+    SpecPtr spec = callee->as<std::shared_ptr<const FunctionValue>>()->spec;
+    TRY(std::vector<Value> args, evaluate_args(call.args, env, row));
+    return call_eager(*spec, args);
+}
+
+Result<Value> evaluate_enum_variant(const FunctionSpec& marker, const std::string& variant) {
+    const auto& variants = std::get<EnumShape>(*marker.shape).variants;
+    for (size_t i = 0; i < variants.size(); ++i) {
+        if (variants[i] == variant)
+            return Value(std::make_shared<const EnumValue>(
+                EnumValue{marker.name, variant, static_cast<uint32_t>(i)}));
+    }
+    return fail_with(quote_name(marker.name) + " has no variant " + quote_name(variant) + ".");
+}
+
+// Lower-case targets first read a struct field or a table column.
+std::optional<Result<Value>> read_member(const Value& value, const std::string& target) {
+    if (value.is<std::shared_ptr<const StructValue>>()) {
+        for (const auto& [name, field] : value.as<std::shared_ptr<const StructValue>>()->fields)
+            if (name == target) return Result<Value>(field);
+    } else if (value.is<std::shared_ptr<const Table>>()) {
+        const Table& table = *value.as<std::shared_ptr<const Table>>();
+        for (size_t i = 0; i < table.schema.size(); ++i) {
+            if (ascii_lower(table.schema[i].first) != target) continue;
+            auto column = Column::make(table.schema[i].first, table.columns[i], table.schema[i].second);
+            if (!column) return Result<Value>(std::unexpected(std::move(column).error()));
+            return Result<Value>(make_value(std::move(*column)));
+        }
+    }
+    return std::nullopt;
+}
+
+Result<Value> evaluate_cast(const Cast& cast, const Environment& env, const RowScope* row) {
+    if (cast.value->is<Identifier>()) {
+        SpecPtr spec = env.functions.find(cast.value->as<Identifier>().name);
+        if (spec && spec->is_enum_marker()) return evaluate_enum_variant(*spec, cast.written_target);
+    }
+    TRY(Value value, evaluate_node(*cast.value, env, row));
+    if (!is_all_upper(cast.written_target)) {
+        if (auto member = read_member(value, cast.target)) return std::move(*member);
+    }
+    if (value.is<std::shared_ptr<const EnumValue>>() && cast.target == "int")
+        return Value::integer(value.as<std::shared_ptr<const EnumValue>>()->index);
+    if (value.is<std::shared_ptr<const Column>>() && cast.target == "array") {
+        const Column& column = *value.as<std::shared_ptr<const Column>>();
+        TRY(Array array, Array::make(column.values, column.element_type));
+        return make_value(std::move(array));
+    }
+    std::string type_text = type_of(value).text();
+    const CastRule* rule = lookup_cast(type_text, cast.target);
+    if (!rule) return fail_with("Cannot cast " + type_text + " to " + cast.target + ".");
+    return rule->convert(value);
+}
+
+Result<Value> evaluate_method(const MethodCall& method, const Environment& env, const RowScope* row) {
+    TRY(Value receiver, evaluate_node(*method.receiver, env, row));
+    SpecPtr spec = env.functions.find(type_of(receiver).name + "::" + method.method);
+    if (!spec) return fail_with("No method " + quote_name(method.method) + " on this value.");
+    TRY(std::vector<Value> args, evaluate_args(method.args, env, row));
+    args.insert(args.begin(), std::move(receiver));
+    return call_eager(*spec, args);
+}
+
+Result<Value> evaluate_struct_literal(const StructLiteral& literal, const Environment& env, const RowScope* row) {
+    SpecPtr spec = env.functions.find(literal.name);
+    if (!spec) return fail_with("Unknown struct type " + quote_name(literal.name) + ".");
+    if (!spec->is_struct_marker()) return fail_with(quote_name(literal.name) + " is not a struct type.");
+    std::vector<std::pair<std::string, Value>> written;
+    for (const auto& [name, node] : literal.fields) {
+        TRY(Value v, evaluate_node(*node, env, row));
+        written.emplace_back(name, std::move(v));
+    }
+    auto result = std::make_shared<StructValue>();
+    result->name = literal.name;
+    for (const auto& [field, type] : std::get<StructShape>(*spec->shape).fields) {
+        const Value* found = nullptr;
+        for (const auto& [name, v] : written)
+            if (name == field) found = &v;  // a field written twice keeps its last value
+        if (!found) return fail_with(literal.name + "{...} is missing field " + quote_name(field) + ".");
+        result->fields.emplace_back(field, *found);
+    }
+    return Value(std::shared_ptr<const StructValue>(std::move(result)));
+}
+
+Result<Value> evaluate_match(const Node& node, const Environment& env, const RowScope* row) {
+    const auto& match = node.as<Match>();
+    TRY(Value subject, evaluate_node(*match.subject, env, row));
+    for (const auto& arm : match.arms) {
+        TRY(Value pattern, evaluate_node(*arm.pattern, env, row));
+        auto same = equals(subject, pattern);
+        if (!same) return std::unexpected(at_position(std::move(same).error(), arm.pattern->position));
+        if (!*same)
+            return fail_with("'=' is not defined for " + type_of(subject).text() + " and " +
+                                 type_of(pattern).text() + ".",
+                             arm.pattern->position);
+        if (**same) return evaluate_node(*arm.body, env, row);
+    }
+    if (match.default_arm) return evaluate_node(*match.default_arm, env, row);
+    return fail_with(
+        "No arm of this match matched, and it has no '_' catch-all. This should be unreachable — check_types "
+        "is supposed to prove every case is covered before allowing that. Please report this as a bug.",
+        node.position);
+}
+
+}  // namespace
+
+Result<std::optional<bool>> equals(const Value& a, const Value& b) {
+    if (a.is<std::shared_ptr<const EnumValue>>() && b.is<std::shared_ptr<const EnumValue>>()) {
+        const auto& x = *a.as<std::shared_ptr<const EnumValue>>();
+        const auto& y = *b.as<std::shared_ptr<const EnumValue>>();
+        return std::optional<bool>(x.enum_name == y.enum_name && x.variant == y.variant && x.index == y.index);
+    }
+    auto rule = resolve_binary("=", type_of(a), type_of(b));
+    if (!rule) return std::optional<bool>();
+    TRY(Value result, (*rule->func)(a, b));
+    return std::optional<bool>(result.is<bool>() && result.as<bool>());
+}
+
+Result<Value> evaluate_node_inner(const Node& node, const Environment& env, const RowScope* row) {
+    NestingGuard guard;
+    if (guard.too_deep()) return fail_with(std::string(NESTED_TOO_DEEPLY));
+    return std::visit(
+        [&](const auto& n) -> Result<Value> {
+            using T = std::decay_t<decltype(n)>;
+            if constexpr (std::is_same_v<T, Literal>) return n.value;
+            else if constexpr (std::is_same_v<T, Identifier>) return evaluate_identifier(n, env);
+            else if constexpr (std::is_same_v<T, ColumnRef>) return evaluate_column_ref(n, row);
+            else if constexpr (std::is_same_v<T, UnaryOp>) return evaluate_unary(n, env, row);
+            else if constexpr (std::is_same_v<T, BinaryOp>) return evaluate_binary(node, env, row);
+            else if constexpr (std::is_same_v<T, Call>) return evaluate_call(n, env, row);
+            else if constexpr (std::is_same_v<T, Cast>) return evaluate_cast(n, env, row);
+            else if constexpr (std::is_same_v<T, MethodCall>) return evaluate_method(n, env, row);
+            else if constexpr (std::is_same_v<T, StructLiteral>) return evaluate_struct_literal(n, env, row);
+            else if constexpr (std::is_same_v<T, Match>) return evaluate_match(node, env, row);
+            else return make_closure(n, env, row);
+        },
+        node.data);
+}
+
+Result<Value> evaluate_node(const Node& node, const Environment& env, const RowScope* row) {
+    auto result = evaluate_node_inner(node, env, row);
+    if (!result) return std::unexpected(at_position(std::move(result).error(), node.position));
+    return result;
+}
+
+}  // namespace zerith

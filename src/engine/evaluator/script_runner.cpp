@@ -1,0 +1,117 @@
+#include "engine/evaluator/script_runner.h"
+
+#include <set>
+
+#include "engine/evaluator/evaluator.h"
+#include "engine/evaluator/type_checker.h"
+#include "engine/parser/parser.h"
+
+namespace zerith {
+
+namespace {
+
+Result<std::vector<Statement>> parse_checked(std::string_view source) {
+    if (source.size() > MAX_SOURCE_BYTES) return fail_with("The expression is too long.");
+    return parse_script(source);
+}
+
+std::string collision_kind(const FunctionSpec& spec) {
+    if (spec.is_struct_marker()) return "a struct type";
+    if (spec.is_enum_marker()) return "an enum type";
+    return "a function";
+}
+
+Result<void> check_let_name(const LetStmt& let, const FunctionTable& functions) {
+    if (SpecPtr spec = functions.find(let.name))
+        return fail_with(quote_name(let.name) + " is already declared as " + collision_kind(*spec) +
+                             "; it can't also be a variable name.",
+                         let.position);
+    return {};
+}
+
+uint64_t statement_position(const Statement& statement) {
+    return std::visit(
+        [](const auto& s) -> uint64_t {
+            using T = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<T, ExpressionStmt>) return s.expr->position;
+            else return s.position;
+        },
+        statement);
+}
+
+Result<void> declarations_unsupported(const Statement& statement) {
+    return fail_with("Declarations and imports are not supported yet.", statement_position(statement));
+}
+
+// Evaluates a statement's top expression; errors without a position get the expression's.
+Result<Value> evaluate_top(const Node& node, const Environment& env) {
+    auto value = evaluate_node_inner(node, env, nullptr);
+    if (!value) return std::unexpected(at_position(std::move(value).error(), node.position));
+    return value;
+}
+
+TypeMap static_types(const VariableMap& variables) {
+    TypeMap types;
+    for (const auto& [name, value] : variables) types.emplace(name, type_of(value));
+    return types;
+}
+
+}  // namespace
+
+Result<Evaluated> run_script_with(std::string_view source, VariableMap variables, FunctionTable functions,
+                                  const ModuleLoader*) {
+    TRY(std::vector<Statement> statements, parse_checked(source));
+    TypeMap types = static_types(variables);
+    Environment env{std::move(variables), std::move(functions)};
+    Evaluated result{Value(Blank{}), Type::flat("blank"), {}, std::nullopt, {}, {}};
+    std::set<std::string> used;
+    auto note_used = [&](const Node& node) {
+        for (auto& name : variables_in(node))
+            if (!result.bindings.contains(name)) used.insert(std::move(name));
+    };
+    for (const auto& statement : statements) {
+        if (const auto* expr = std::get_if<ExpressionStmt>(&statement)) {
+            TRY(result.type, check_types(*expr->expr, types, env.functions, nullptr));
+            TRY(result.value, evaluate_top(*expr->expr, env));
+            result.assigned.reset();
+            note_used(*expr->expr);
+        } else if (const auto* let = std::get_if<LetStmt>(&statement)) {
+            TRY_VOID(check_let_name(*let, env.functions));
+            TRY(result.type, check_types(*let->value, types, env.functions, nullptr));
+            TRY(result.value, evaluate_top(*let->value, env));
+            // Names read by the expression are collected before the let binds
+            // its own name, so `let price = price * 2` still reports `price`.
+            note_used(*let->value);
+            types.insert_or_assign(let->name, result.type);
+            env.variables.insert_or_assign(let->name, result.value);
+            result.bindings.insert_or_assign(let->name, result.value);
+            result.assigned = let->name;
+        } else {
+            TRY_VOID(declarations_unsupported(statement));
+        }
+    }
+    result.variables.assign(used.begin(), used.end());
+    return result;
+}
+
+Result<Type> check_script_with(std::string_view source, const VariableMap& variables,
+                               const FunctionTable& functions, const ModuleLoader*) {
+    TRY(std::vector<Statement> statements, parse_checked(source));
+    TypeMap types = static_types(variables);
+    FunctionTable table = functions;
+    Type last = Type::flat("blank");
+    for (const auto& statement : statements) {
+        if (const auto* expr = std::get_if<ExpressionStmt>(&statement)) {
+            TRY(last, check_types(*expr->expr, types, table, nullptr));
+        } else if (const auto* let = std::get_if<LetStmt>(&statement)) {
+            TRY_VOID(check_let_name(*let, table));
+            TRY(last, check_types(*let->value, types, table, nullptr));
+            types.insert_or_assign(let->name, last);
+        } else {
+            TRY_VOID(declarations_unsupported(statement));
+        }
+    }
+    return last;
+}
+
+}  // namespace zerith

@@ -1,0 +1,30 @@
+// The typed operator registry: (operator text, operand types) -> result type and function.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "engine/values/value.h"
+
+namespace zerith {
+
+using BinaryFunction = std::function<Result<Value>(const Value&, const Value&)>;
+using UnaryFunction = std::function<Result<Value>(const Value&)>;
+
+struct ResolvedBinary {
+    Type result;
+    std::shared_ptr<const BinaryFunction> func;
+};
+
+struct ResolvedUnary {
+    Type result;
+    std::shared_ptr<const UnaryFunction> func;
+};
+
+// Absent when the operator is not defined for these types; callers word the error.
+std::optional<ResolvedBinary> resolve_binary(std::string_view op, const Type& left, const Type& right);
+std::optional<ResolvedUnary> resolve_unary(std::string_view op, const Type& operand);
+
+}  // namespace zerith
