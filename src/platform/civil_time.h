@@ -40,8 +40,9 @@ struct YearMonthDay {
 
 inline constexpr int32_t MIN_YEAR = 1;
 inline constexpr int32_t MAX_YEAR = 9999;
-// Message of every calendar result that leaves the years 1..9999.
-inline constexpr std::string_view DATE_OUT_OF_RANGE = "The date is outside the valid range.";
+// Messages of calendar results that leave the years 1..9999.
+inline constexpr std::string_view DATE_OUT_OF_RANGE = "The resulting date is outside the valid range.";
+inline constexpr std::string_view DATETIME_OUT_OF_RANGE = "The resulting datetime is outside the valid range.";
 
 // Validated construction; nullopt for an impossible date or a year outside 1..9999.
 std::optional<Date> date_from_ymd(int32_t year, uint32_t month, uint32_t day);
@@ -55,8 +56,14 @@ uint32_t date_iso_weekday(Date d);
 struct IsoWeek { int32_t year; uint32_t week; };
 IsoWeek date_iso_week(Date d);
 uint32_t date_day_of_year(Date d);
+// English names: month 1..12, ISO weekday 1..7.
+std::string_view month_name(uint32_t month);
+std::string_view weekday_name(uint32_t iso_weekday);
 
 std::optional<Time> time_from_hms(uint32_t hour, uint32_t minute, uint32_t second, uint32_t nanos = 0);
+// Checked second arithmetic (the fraction is kept): nullopt when the result
+// leaves 1..9999.
+std::optional<DateTime> datetime_add_seconds(DateTime dt, int64_t seconds);
 
 // strftime-style text: the C/POSIX items plus %f (fractional seconds).
 // An unknown item fails with a message naming it.
