@@ -4,6 +4,7 @@
 #include "engine/evaluator/closure.h"
 #include "engine/evaluator/names.h"
 #include "engine/evaluator/nesting_guard.h"
+#include "engine/evaluator/row_scope.h"
 #include "engine/operators/operator_registry.h"
 #include "engine/values/collection.h"
 
@@ -95,6 +96,8 @@ const EvaluateCallback& evaluate_callback() {
 
 Result<Value> evaluate_call(const Call& call, const Environment& env, const RowScope* row) {
     if (SpecPtr spec = env.functions.find(call.name)) {
+        TRY(std::optional<Call> rewritten, rewrite_call(call, *spec, env.functions));
+        if (rewritten) return evaluate_call(*rewritten, env, row);
         if (const auto* lazy = std::get_if<std::shared_ptr<const LazyImpl>>(&spec->implementation))
             return (**lazy)(call.args, env, evaluate_callback(), row);
         TRY(std::vector<Value> args, evaluate_args(call.args, env, row));

@@ -6,6 +6,7 @@
 #include "engine/casts/casts.h"
 #include "engine/evaluator/names.h"
 #include "engine/evaluator/nesting_guard.h"
+#include "engine/evaluator/row_scope.h"
 #include "engine/operators/operator_registry.h"
 
 namespace zerith {
@@ -77,15 +78,24 @@ struct Checker {
     }
 
     Result<Type> call_builtin(const Call& call, const FunctionSpec& spec) const {
+        TRY(std::optional<Call> rewritten, rewrite_call(call, spec, functions));
+        if (rewritten) return call_builtin(*rewritten, spec);
         auto count = call.args.size();
         if (count < spec.min_args || (spec.max_args && count > *spec.max_args))
             return fail_with(spec.name + "() requires " + arity_text(spec) + ".", call.position);
-        if (spec.row_scope_from)
-            return fail_with(spec.name + "() is not available yet.", call.position);
+        size_t scoped_from = spec.row_scope_from.value_or(count);
         std::vector<Type> types;
-        for (const auto& arg : call.args) {
-            TRY(Type t, check(*arg));
+        for (size_t i = 0; i < count && i < scoped_from; ++i) {
+            TRY(Type t, check(*call.args[i]));
             types.push_back(std::move(t));
+        }
+        if (scoped_from > 0 && scoped_from < count) {
+            const Type* accumulator = scoped_from >= 2 ? &types[1] : nullptr;
+            TRY(TypeMap scope, row_scope_types(types[0], spec.name, accumulator, call.position, row));
+            for (size_t i = scoped_from; i < count; ++i) {
+                TRY(Type t, check_types(*call.args[i], variables, functions, &scope));
+                types.push_back(std::move(t));
+            }
         }
         return (*spec.result_type)(types, call);
     }
