@@ -24,6 +24,8 @@ def fit(exact):
     mantissa fits 96 bits, rounded half to even from the exact value."""
     with localcontext(prec=400):
         scale = -exact.as_tuple().exponent
+        if scale < 0:
+            exact, scale = exact.quantize(Decimal(1)), 0
         if scale <= 28 and abs(exact.scaleb(scale)) <= MAX:
             return exact
         for places in range(min(scale, 28), -1, -1):
@@ -136,6 +138,41 @@ def test_sqrt_is_correctly_rounded(value):
 
 
 @settings(max_examples=200)
+@given(
+    st.integers(1, 10**8).map(lambda m: m * (-1) ** m),
+    st.integers(0, 8),
+    st.integers(-40, 40),
+)
+def test_integral_powers_are_exact_when_they_fit(mantissa, scale, exponent):
+    base = Decimal(f"{mantissa}E-{scale}")
+    with localcontext(prec=2000):
+        expected = fit(base**exponent)
+    if expected is None:
+        with pytest.raises(ValueError, match=OVERFLOW):
+            dec("pow", text(base), str(exponent))
+    elif exponent >= 0:
+        assert_same(dec("pow", text(base), str(exponent)), expected)
+    else:
+        assert Decimal(dec("pow", text(base), str(exponent))) == expected
+
+
+@settings(max_examples=200)
+@given(
+    st.decimals(min_value=Decimal("0.0001"), max_value=Decimal(10**6), places=4),
+    st.decimals(min_value=-12, max_value=12, places=3),
+)
+def test_fractional_powers_hold_26_significant_digits(base, exponent):
+    with localcontext(prec=80):
+        exact = base ** exponent
+        if exact > MAX:
+            with pytest.raises(ValueError, match=OVERFLOW):
+                dec("pow", text(base), text(exponent))
+            return
+        error = abs(Decimal(dec("pow", text(base), text(exponent))) - exact)
+        assert error <= max(exact * Decimal("1e-26"), Decimal("1e-28"))
+
+
+@settings(max_examples=200)
 @given(st.floats(allow_nan=False, allow_infinity=False, min_value=-7e28, max_value=7e28))
 def test_from_double_uses_the_shortest_text(value):
     expected = fit(Decimal(repr(value)))
@@ -212,6 +249,22 @@ def test_from_double_uses_the_shortest_text(value):
         ("parse", ("0.12345678901234567890123456785",), "0.1234567890123456789012345678"),
         ("parse", ("0.12345678901234567890123456775",), "0.1234567890123456789012345678"),
         ("parse", ("1.000000000000000000000000000050000000000000001",), "1.0000000000000000000000000001"),
+        ("pow", ("2", "10"), "1024"),
+        ("pow", ("2", "-1"), "0.5"),
+        ("pow", ("2", "0"), "1"),
+        ("pow", ("0", "0"), "1"),
+        ("pow", ("0", "2.5"), "0"),
+        ("pow", ("1", "100"), "1"),
+        ("pow", ("-2", "3"), "-8"),
+        ("pow", ("-2", "-2"), "0.25"),
+        ("pow", ("1.50", "2"), "2.2500"),
+        ("pow", ("2", "0.5"), "1.4142135623730950488016887242"),
+        ("pow", ("4", "0.5"), "2"),
+        ("pow", ("1.1", "100"), "13780.612339822270184118337172"),
+        ("pow", ("2.5", "2.5"), "9.882117688026185412496542326"),
+        ("pow", ("3", "-1"), "0.3333333333333333333333333333"),
+        ("pow", ("0.1", "29"), "0.0000000000000000000000000000"),
+        ("pow", ("10", "-30"), "0"),
         ("from_double", (0.1,), "0.1"),
         ("from_double", (-2.5,), "-2.5"),
         ("from_double", (1e22,), "10000000000000000000000"),
@@ -233,6 +286,10 @@ def test_fixed_cases(op, operands, expected):
         ("div", ("1", "0"), "Division by zero."),
         ("rem", ("1", "0.00"), "Division by zero."),
         ("sqrt", ("-1",), "square root of a negative"),
+        ("pow", ("2", "100"), OVERFLOW),
+        ("pow", ("10", "28.9"), OVERFLOW),
+        ("pow", ("-2", "0.5"), "negative number to a fractional power"),
+        ("pow", ("0", "-1"), "zero to a negative power"),
         ("parse", ("",), "Invalid decimal: empty"),
         ("parse", ("1.2.3",), "Invalid decimal: two decimal points"),
         ("parse", ("12a",), "Invalid decimal: unknown character"),
