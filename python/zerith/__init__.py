@@ -1,4 +1,30 @@
 """zerith: a small, statically typed calculation language with exact decimals."""
-from zerith._zerith import ExpressionError, ZerithError
+from zerith._zerith import (
+    Complex,
+    Currency,
+    Duration,
+    EvaluatedResult,
+    ExpressionError,
+    Percent,
+    Tonnage,
+    ZerithError,
+    check,
+    evaluate,
+    evaluate_expression,
+    evaluate_script,
+)
 
-__all__ = ["ExpressionError", "ZerithError"]
+__all__ = [
+    "evaluate",
+    "evaluate_script",
+    "evaluate_expression",
+    "check",
+    "Currency",
+    "Tonnage",
+    "Percent",
+    "Duration",
+    "Complex",
+    "EvaluatedResult",
+    "ZerithError",
+    "ExpressionError",
+]

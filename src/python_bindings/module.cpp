@@ -1,6 +1,9 @@
 // The extension module zerith._zerith.
 #include <Python.h>
 
+#include "python_bindings/boundary.h"
+#include "python_bindings/classes.h"
+#include "python_bindings/entry_functions.h"
 #include "python_bindings/testing_hooks.h"
 
 namespace {
@@ -13,22 +16,34 @@ PyMethodDef METHODS[] = {
 };
 
 PyModuleDef MODULE_DEF = {
-    PyModuleDef_HEAD_INIT, "_zerith", "The zerith calculation language.", -1, METHODS,
-    nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT, "_zerith", "", -1, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-}  // namespace
+// The module keeps its own reference; the class object lives for the process.
+bool publish_exception(PyObject* module, const char* name, PyObject* cls) {
+    if (!cls) return false;
+    Py_INCREF(cls);
+    if (PyModule_AddObject(module, name, cls) < 0) {
+        Py_DECREF(cls);
+        return false;
+    }
+    return true;
+}
 
-PyMODINIT_FUNC PyInit__zerith(void) {
+PyObject* create_module() {
+    using namespace zerith::bindings;
     PyObject* module = PyModule_Create(&MODULE_DEF);
     if (!module) return nullptr;
-    PyObject* zerith_error = PyErr_NewException("zerith.ZerithError", PyExc_Exception, nullptr);
-    PyObject* expression_error = PyErr_NewException("zerith.ExpressionError", PyExc_Exception, nullptr);
-    if (!zerith_error || !expression_error ||
-        PyModule_AddObject(module, "ZerithError", zerith_error) < 0 ||
-        PyModule_AddObject(module, "ExpressionError", expression_error) < 0) {
+    // Public functions first, so the module lists them in their documented order.
+    if (PyModule_AddFunctions(module, entry_functions()) < 0 || PyModule_AddFunctions(module, METHODS) < 0 ||
+        !add_value_classes(module) || !publish_exception(module, "ZerithError", zerith_error_class()) ||
+        !publish_exception(module, "ExpressionError", expression_error_class())) {
         Py_DECREF(module);
         return nullptr;
     }
     return module;
 }
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__zerith(void) { return zerith::bindings::Guard<create_module>::call(); }

@@ -1,0 +1,36 @@
+// Positional-or-keyword argument binding with CPython's own failure wording,
+// for both the fast-call convention and the (tuple, dict) one of constructors.
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace zerith::bindings {
+
+struct Signature {
+    const char* function;  // "evaluate"
+    std::initializer_list<const char*> names;
+    size_t required;  // the first `required` names must be given
+};
+
+// Fills `out` (one borrowed slot per name, null when absent). False with a
+// TypeError set when the call does not fit the signature.
+bool bind_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
+                   PyObject* kwnames, std::span<PyObject*> out);
+bool bind_tuple(const Signature& signature, PyObject* args, PyObject* kwargs, std::span<PyObject*> out);
+
+// TypeError "f() argument 'name' must be {expected}, not {type}".
+void raise_bad_argument(const Signature& signature, size_t index, const char* expected, PyObject* given);
+
+// A str argument as UTF-8 text; nullopt with an error set otherwise.
+std::optional<std::string> text_argument(const Signature& signature, size_t index, PyObject* given);
+// An int argument within [low, high]; nullopt with TypeError or OverflowError set otherwise.
+std::optional<int64_t> int_argument(const Signature& signature, size_t index, PyObject* given,
+                                    int64_t low, int64_t high);
+
+}  // namespace zerith::bindings

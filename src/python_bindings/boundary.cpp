@@ -1,0 +1,110 @@
+#include "python_bindings/boundary.h"
+
+#include <exception>
+#include <new>
+
+#include "python_bindings/py_ref.h"
+
+namespace zerith::bindings {
+
+namespace {
+
+// ExpressionError keeps (message, position) as its args; these read them back
+// so callers can write error.message and error.position.
+PyObject* read_arg(PyObject* error, Py_ssize_t index) {
+    PyRef args(PyObject_GetAttrString(error, "args"));
+    if (!args) return nullptr;
+    if (!PyTuple_Check(args.get()) || PyTuple_Size(args.get()) <= index) Py_RETURN_NONE;
+    PyObject* item = PyTuple_GetItem(args.get(), index);
+    Py_XINCREF(item);
+    return item;
+}
+
+PyObject* read_message(PyObject*, PyObject* error) { return read_arg(error, 0); }
+PyObject* read_position(PyObject*, PyObject* error) { return read_arg(error, 1); }
+
+PyMethodDef MESSAGE_GETTER = {"message", read_message, METH_O, nullptr};
+PyMethodDef POSITION_GETTER = {"position", read_position, METH_O, nullptr};
+
+PyRef property_of(PyMethodDef* getter) {
+    PyRef function(PyCFunction_New(getter, nullptr));
+    if (!function) return PyRef();
+    PyRef builtins(PyImport_ImportModule("builtins"));
+    if (!builtins) return PyRef();
+    PyRef property(PyObject_GetAttrString(builtins.get(), "property"));
+    if (!property) return PyRef();
+    return PyRef(PyObject_CallFunctionObjArgs(property.get(), function.get(), nullptr));
+}
+
+PyObject* create_expression_error() {
+    PyRef members(PyDict_New());
+    if (!members) return nullptr;
+    PyRef message = property_of(&MESSAGE_GETTER);
+    PyRef position = property_of(&POSITION_GETTER);
+    if (!message || !position || PyDict_SetItemString(members.get(), "message", message.get()) < 0 ||
+        PyDict_SetItemString(members.get(), "position", position.get()) < 0) {
+        return nullptr;
+    }
+    return PyErr_NewException("zerith.ExpressionError", PyExc_Exception, members.get());
+}
+
+std::string with_position(const ExpressionError& error) {
+    if (!error.position) return error.message;
+    return error.message + " (at position " + std::to_string(*error.position) + ")";
+}
+
+}  // namespace
+
+PyObject* zerith_error_class() {
+    static PyObject* cls = PyErr_NewException("zerith.ZerithError", PyExc_Exception, nullptr);
+    return cls;
+}
+
+PyObject* expression_error_class() {
+    static PyObject* cls = create_expression_error();
+    return cls;
+}
+
+void raise_zerith_message(std::string_view message) {
+    PyObject* cls = zerith_error_class();
+    if (!cls) return;
+    PyRef text(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+    if (text) PyErr_SetObject(cls, text.get());
+}
+
+void raise_zerith_error(const ExpressionError& error) { raise_zerith_message(with_position(error)); }
+
+void raise_expression_error(const ExpressionError& error) {
+    PyObject* cls = expression_error_class();
+    if (!cls) return;
+    PyRef position(error.position ? PyLong_FromUnsignedLongLong(*error.position) : Py_NewRef(Py_None));
+    if (!position) return;
+    PyRef message(PyUnicode_FromStringAndSize(error.message.data(), static_cast<Py_ssize_t>(error.message.size())));
+    if (!message) return;
+    PyRef args(PyTuple_Pack(2, message.get(), position.get()));
+    if (args) PyErr_SetObject(cls, args.get());
+}
+
+std::string type_name(PyObject* object) {
+    PyRef name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__name__"));
+    const char* text = name ? PyUnicode_AsUTF8AndSize(name.get(), nullptr) : nullptr;
+    if (!text) {
+        PyErr_Clear();
+        return "object";
+    }
+    return text;
+}
+
+void raise_from_current_exception() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& fault) {
+        PyErr_Format(PyExc_SystemError, "internal error in zerith: %s", fault.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_SystemError, "internal error in zerith");
+    }
+}
+
+}  // namespace zerith::bindings

@@ -1,0 +1,57 @@
+// Where engine failures and C++ exceptions become Python exceptions.
+#pragma once
+
+#include <Python.h>
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/error/error.h"
+
+namespace zerith::bindings {
+
+// The module's two exception classes, created on first use and kept for the
+// life of the process. Null (with a Python error set) only if creation failed.
+PyObject* zerith_error_class();
+PyObject* expression_error_class();
+
+// ZerithError("{message} (at position {n})"), or the bare message without a position.
+void raise_zerith_error(const ExpressionError& error);
+void raise_zerith_message(std::string_view message);
+// ExpressionError(message, position or None).
+void raise_expression_error(const ExpressionError& error);
+
+// The __name__ of an object's type ("int", "list").
+std::string type_name(PyObject* object);
+
+// Sets a Python exception for the C++ exception being handled.
+void raise_from_current_exception() noexcept;
+
+// Wraps a CPython callback so that no C++ exception can unwind into the
+// interpreter: bad_alloc becomes MemoryError, anything else SystemError.
+template <auto Fn>
+struct Guard;
+
+template <class R, class... Args, R (*Fn)(Args...)>
+struct Guard<Fn> {
+    static R call(Args... args) noexcept {
+        try {
+            return Fn(args...);
+        } catch (...) {
+            raise_from_current_exception();
+            if constexpr (std::is_pointer_v<R>) {
+                return nullptr;
+            } else {
+                return R(-1);
+            }
+        }
+    }
+};
+
+// A guarded callback as a type slot or method table entry.
+#define ZERITH_GUARDED(fn) reinterpret_cast<void*>(&::zerith::bindings::Guard<fn>::call)
+// A guarded getter for a PyGetSetDef.
+#define ZERITH_GUARDED_GETTER(fn) (&::zerith::bindings::Guard<fn>::call)
+
+}  // namespace zerith::bindings

@@ -1,0 +1,110 @@
+// Currency, Tonnage and Percent: one family that differs only in kind.
+#include <string>
+
+#include "engine/formatting/format_result.h"
+#include "python_bindings/arguments.h"
+#include "python_bindings/boundary.h"
+#include "python_bindings/classes.h"
+#include "python_bindings/conversion.h"
+
+namespace zerith::bindings {
+
+namespace {
+
+const char* class_name(QuantityKind kind) {
+    switch (kind) {
+        case QuantityKind::Currency: return "Currency";
+        case QuantityKind::Tonnage: return "Tonnage";
+        case QuantityKind::Percent: return "Percent";
+    }
+    return "Currency";
+}
+
+const Quantity& quantity_of(PyObject* self) { return reinterpret_cast<QuantityObject*>(self)->quantity; }
+
+QuantityKind kind_of_type(PyTypeObject* type) {
+    for (auto kind : {QuantityKind::Tonnage, QuantityKind::Percent}) {
+        if (type == quantity_type(kind)) return kind;
+    }
+    return QuantityKind::Currency;
+}
+
+PyObject* quantity_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    const QuantityKind kind = kind_of_type(type);
+    const Signature signature{class_name(kind), {"amount"}, 1};
+    PyObject* amount_argument = nullptr;
+    if (!bind_tuple(signature, args, kwargs, {&amount_argument, 1})) return nullptr;
+    auto amount = py_any_to_decimal(amount_argument);
+    if (!amount) return nullptr;
+    auto quantity = Quantity::make(*amount, kind);
+    if (!quantity) {
+        raise_zerith_error(quantity.error());
+        return nullptr;
+    }
+    auto* self = allocate_instance<QuantityObject>(type);
+    if (self) self->quantity = *quantity;
+    return reinterpret_cast<PyObject*>(self);
+}
+
+PyObject* quantity_amount(PyObject* self, void*) { return decimal_to_py(quantity_of(self).amount); }
+
+PyObject* quantity_str(PyObject* self) { return new_text(format_result(Value(quantity_of(self)))); }
+
+PyObject* quantity_repr(PyObject* self) {
+    const Quantity& quantity = quantity_of(self);
+    return new_text(std::string(class_name(quantity.kind)) + "(" + format_result(Value(quantity)) + ")");
+}
+
+PyObject* quantity_compare(PyObject* self, PyObject* other, int op) {
+    const bool same_class = Py_TYPE(other) == Py_TYPE(self);
+    return equality_result(op, same_class,
+                           same_class && decimal_equal(quantity_of(self).amount, quantity_of(other).amount));
+}
+
+Py_hash_t quantity_hash(PyObject* self) { return hash_words({decimal_hash_word(quantity_of(self).amount)}); }
+
+PyGetSetDef QUANTITY_GETSET[] = {
+    {"amount", ZERITH_GUARDED_GETTER(quantity_amount),
+     nullptr,
+     "The underlying exact amount: dollars for `Currency`,\ntonnes for `Tonnage`, and a fraction (0.5 == 50%) for\n"
+     "`Percent`.",
+     nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot QUANTITY_SLOTS[] = {
+    {Py_tp_new, ZERITH_GUARDED(quantity_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(release_instance)},
+    {Py_tp_str, ZERITH_GUARDED(quantity_str)},
+    {Py_tp_repr, ZERITH_GUARDED(quantity_repr)},
+    {Py_tp_richcompare, ZERITH_GUARDED(quantity_compare)},
+    {Py_tp_hash, ZERITH_GUARDED(quantity_hash)},
+    {Py_tp_getset, QUANTITY_GETSET},
+    {Py_tp_doc, nullptr},
+    {0, nullptr},
+};
+
+}  // namespace
+
+PyTypeObject* create_quantity_type(PyObject* module, QuantityKind kind) {
+    // The doc slot carries the constructor's text signature; the class docstring itself is empty.
+    static const std::string DOCS[] = {"Currency(amount)\n--\n\n", "Tonnage(amount)\n--\n\n", "Percent(amount)\n--\n\n"};
+    static const std::string NAMES[] = {"zerith.Currency", "zerith.Tonnage", "zerith.Percent"};
+    const auto index = static_cast<size_t>(kind);
+    PyType_Slot slots[std::size(QUANTITY_SLOTS)];
+    std::copy(std::begin(QUANTITY_SLOTS), std::end(QUANTITY_SLOTS), slots);
+    for (auto& slot : slots) {
+        if (slot.slot == Py_tp_doc) slot.pfunc = const_cast<char*>(DOCS[index].c_str());
+    }
+    PyType_Spec spec{NAMES[index].c_str(), sizeof(QuantityObject), 0,
+                     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, slots};
+    return reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &spec, nullptr));
+}
+
+PyObject* new_quantity(const Quantity& quantity) {
+    auto* self = allocate_instance<QuantityObject>(quantity_type(quantity.kind));
+    if (self) self->quantity = quantity;
+    return reinterpret_cast<PyObject*>(self);
+}
+
+}  // namespace zerith::bindings

@@ -1,0 +1,173 @@
+#include "python_bindings/entry_functions.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/evaluator/script_runner.h"
+#include "python_bindings/arguments.h"
+#include "python_bindings/boundary.h"
+#include "python_bindings/classes.h"
+#include "python_bindings/conversion.h"
+#include "python_bindings/py_ref.h"
+
+namespace zerith::bindings {
+
+namespace {
+
+struct Request {
+    std::string source;
+    VariableMap variables;
+};
+
+// Both arguments are converted before any work is done.
+std::optional<Request> read_request(const char* function, const char* source_name, PyObject* const* args,
+                                    Py_ssize_t nargs, PyObject* kwnames) {
+    const Signature signature{function, {source_name, "variables"}, 1};
+    PyObject* given[2] = {};
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return std::nullopt;
+    auto source = text_argument(signature, 0, given[0]);
+    if (!source) return std::nullopt;
+    if (!given[1] || given[1] == Py_None) return Request{std::move(*source), {}};
+    if (!PyDict_Check(given[1])) {
+        raise_bad_argument(signature, 1, "dict or None", given[1]);
+        return std::nullopt;
+    }
+    auto variables = py_variables_to_map(given[1]);
+    if (!variables) return std::nullopt;
+    return Request{std::move(*source), std::move(*variables)};
+}
+
+std::optional<Evaluated> run(Request request, void (*raise)(const ExpressionError&)) {
+    auto evaluated = run_script_with(request.source, std::move(request.variables), default_functions(), nullptr);
+    if (!evaluated) {
+        raise(evaluated.error());
+        return std::nullopt;
+    }
+    return std::move(*evaluated);
+}
+
+PyObject* bindings_to_py(const VariableMap& bindings) {
+    std::vector<const VariableMap::value_type*> entries;
+    for (const auto& entry : bindings) entries.push_back(&entry);
+    // Sorted, so the dict's order does not depend on hashing.
+    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
+    PyRef dict(PyDict_New());
+    if (!dict) return nullptr;
+    for (const auto* entry : entries) {
+        PyRef name(new_text(entry->first));
+        PyRef value(value_to_py(entry->second));
+        if (!name || !value || PyDict_SetItem(dict.get(), name.get(), value.get()) < 0) return nullptr;
+    }
+    return dict.release();
+}
+
+PyObject* names_to_py(const std::vector<std::string>& names) {
+    PyRef list(PyList_New(static_cast<Py_ssize_t>(names.size())));
+    if (!list) return nullptr;
+    for (size_t i = 0; i < names.size(); ++i) {
+        PyObject* name = new_text(names[i]);
+        if (!name) return nullptr;
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), name);
+    }
+    return list.release();
+}
+
+PyObject* evaluate(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto request = read_request("evaluate", "expression", args, nargs, kwnames);
+    if (!request) return nullptr;
+    auto evaluated = run(std::move(*request), raise_zerith_error);
+    if (!evaluated) return nullptr;
+    return value_to_py(evaluated->value);
+}
+
+PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto request = read_request("evaluate_script", "script", args, nargs, kwnames);
+    if (!request) return nullptr;
+    auto evaluated = run(std::move(*request), raise_zerith_error);
+    if (!evaluated) return nullptr;
+    PyRef value(value_to_py(evaluated->value));
+    if (!value) return nullptr;
+    PyRef bindings(bindings_to_py(evaluated->bindings));
+    if (!bindings) return nullptr;
+    PyRef assigned(evaluated->assigned ? new_text(*evaluated->assigned) : Py_NewRef(Py_None));
+    if (!assigned) return nullptr;
+    PyRef result(PyDict_New());
+    if (!result || PyDict_SetItemString(result.get(), "value", value.get()) < 0 ||
+        PyDict_SetItemString(result.get(), "bindings", bindings.get()) < 0 ||
+        PyDict_SetItemString(result.get(), "assigned", assigned.get()) < 0) {
+        return nullptr;
+    }
+    return result.release();
+}
+
+PyObject* evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto request = read_request("evaluate_expression", "expression", args, nargs, kwnames);
+    if (!request) return nullptr;
+    auto evaluated = run(std::move(*request), raise_expression_error);
+    if (!evaluated) return nullptr;
+    PyRef value(value_to_py(evaluated->value));
+    if (!value) return nullptr;
+    PyRef category(new_text(evaluated->type.text()));
+    if (!category) return nullptr;
+    PyRef variables(names_to_py(evaluated->variables));
+    if (!variables) return nullptr;
+    return new_evaluated_result(std::move(value), std::move(category), std::move(variables));
+}
+
+PyObject* check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto request = read_request("check", "expression", args, nargs, kwnames);
+    if (!request) return nullptr;
+    auto type = check_script_with(request->source, request->variables, default_functions(), nullptr);
+    if (!type) {
+        raise_zerith_error(type.error());
+        return nullptr;
+    }
+    return new_text(type->text());
+}
+
+constexpr int FASTCALL_KEYWORDS = METH_FASTCALL | METH_KEYWORDS;
+
+template <auto Fn>
+PyCFunction fastcall() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Guard<Fn>::call));
+}
+
+}  // namespace
+
+PyMethodDef* entry_functions() {
+    // Built on first call: the casted function pointers rule out constant initialisation.
+    static PyMethodDef functions[] = {
+    {"evaluate", fastcall<evaluate>(), FASTCALL_KEYWORDS,
+     "evaluate(expression, variables=None)\n--\n\n"
+     "Evaluate a zerith expression (or a full `let x = 5; x + 1` script —\n"
+     "this accepts anything evaluate_script() does, just returning the\n"
+     "bare value instead of a bindings dict) and return its value as a\n"
+     "native Python object. `variables` binds names for it to use."},
+    {"evaluate_script", fastcall<evaluate_script>(), FASTCALL_KEYWORDS,
+     "evaluate_script(script, variables=None)\n--\n\n"
+     "Evaluate a full zerith script — `let name = expr` statements\n"
+     "separated by `;`, ending in a plain expression or another `let`.\n"
+     "`evaluate()` only accepts a single expression; this is what's\n"
+     "needed for e.g. `\"let x = 5; x + 1\"`. Returns\n"
+     "`{\"value\": ..., \"bindings\": {name: value, ...}, \"assigned\": name_or_None}`\n"
+     "— `bindings` holds every `let` this script made (not just the\n"
+     "last), so callers can merge them into their own session state the\n"
+     "same way the CLI's REPL does."},
+    {"evaluate_expression", fastcall<evaluate_expression>(), FASTCALL_KEYWORDS,
+     "evaluate_expression(expression, variables=None)\n--\n\n"
+     "Evaluate `expression` (a single expression or a full `let`-chain\n"
+     "script) and return an [`EvaluatedResult`]. Raises [`ExpressionError`]\n"
+     "— not [`ZerithError`] — so a caller can read `error.position` directly\n"
+     "instead of parsing it out of the message."},
+    {"check", fastcall<check>(), FASTCALL_KEYWORDS,
+     "check(expression, variables=None)\n--\n\n"
+     "Type-check `expression` (or a full script) against `variables`\n"
+     "without evaluating it, returning the name of its result type (e.g.\n"
+     "`\"currency\"`, `\"array{int}\"`). Raises `ZerithError` on a type error."},
+        {nullptr, nullptr, 0, nullptr},
+    };
+    return functions;
+}
+
+}  // namespace zerith::bindings
