@@ -1,0 +1,66 @@
+#include "engine/parser/parser_state.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zerith {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> RESERVED_WORDS{
+    "fn", "if", "let", "mut", "enum", "impl", "then", "else", "true", "match", "false", "struct", "import"};
+
+}  // namespace
+
+const Token& Parser::peek(size_t offset) const {
+    return pos + offset < tokens.size() ? tokens[pos + offset] : tokens.back();
+}
+
+bool Parser::at_word(std::string_view word) const {
+    return at(TokenKind::Identifier) && current().text == word;
+}
+
+Token Parser::advance() {
+    Token token = tokens[pos];
+    if (pos + 1 < tokens.size()) ++pos;
+    return token;
+}
+
+Result<Token> Parser::expect(TokenKind kind, std::string_view what) {
+    if (!at(kind)) return fail_with("Expected " + std::string(what) + ".", current().position);
+    return advance();
+}
+
+Result<void> Parser::expect_keyword(std::string_view word, std::string_view context) {
+    if (!at_word(word))
+        return fail_with("Expected " + quote_name(word) + " " + std::string(context) + ".", current().position);
+    advance();
+    return {};
+}
+
+Result<void> Parser::enter_nesting() {
+    if (depth + 1 > MAX_NESTING_DEPTH) return fail_with("The expression is nested too deeply.", current().position);
+    ++depth;
+    return {};
+}
+
+bool Parser::newline_before_current() const {
+    if (pos == 0) return false;
+    const Token& previous = tokens[pos - 1];
+    size_t from = previous.position + previous.text.size();
+    size_t to = current().position;
+    return from < to && std::string_view(source).substr(from, to - from).find('\n') != std::string_view::npos;
+}
+
+Result<Parser> start_parser(std::string_view source) {
+    TRY(auto tokens, tokenize(source));
+    return Parser{std::move(tokens), std::string(source), 0, 0};
+}
+
+Result<void> reject_reserved_word(const Token& name, std::string_view what) {
+    if (std::find(RESERVED_WORDS.begin(), RESERVED_WORDS.end(), name.text) == RESERVED_WORDS.end()) return {};
+    return fail_with(quote_name(name.text) + " is a reserved word and can't be used as " + std::string(what) + ".",
+                     name.position);
+}
+
+}  // namespace zerith
