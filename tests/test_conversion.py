@@ -1,0 +1,105 @@
+import datetime
+from decimal import Decimal
+
+import pytest
+
+from zerith import Complex, Currency, Duration, Percent, Tonnage, ZerithError, check, evaluate, evaluate_expression
+
+UTC = datetime.timezone.utc
+
+
+@pytest.mark.parametrize(
+    "given, type_text",
+    [
+        (None, "blank"),
+        (True, "boolean"),
+        (False, "boolean"),
+        (0, "int"),
+        (-(2**63), "int"),
+        (2**63 - 1, "int"),
+        (Decimal("1.50"), "decimal"),
+        ("héllo", "text"),
+        ("", "text"),
+        (datetime.date(2024, 2, 29), "date"),
+        (datetime.datetime(2024, 2, 29, 13, 45, 6, 789000), "datetime"),
+        (datetime.time(9, 30, 15, 250), "time"),
+        (datetime.date(1, 1, 1), "date"),
+        (datetime.date(9999, 12, 31), "date"),
+        (Currency("12.5"), "currency"),
+        (Tonnage(3), "tonnage"),
+        (Percent("0.25"), "percent"),
+        (Duration(1, 2, 3), "duration"),
+        (Complex(1, -2), "complex"),
+    ],
+)
+def test_variable_round_trip(given, type_text):
+    assert check("x", {"x": given}) == type_text
+    back = evaluate("x", {"x": given})
+    assert back == given
+    assert type(back) is type(given)
+
+
+def test_bool_is_not_taken_as_int():
+    assert evaluate("x", {"x": True}) is True
+
+
+def test_decimal_keeps_its_places_both_ways():
+    assert str(evaluate("x", {"x": Decimal("1.50")})) == "1.50"
+    assert str(evaluate("1.50")) == "1.50"
+
+
+def test_float_becomes_a_decimal_without_excess_binary_precision():
+    assert check("x", {"x": 0.1}) == "decimal"
+    result = evaluate("x", {"x": 0.1})
+    assert isinstance(result, Decimal)
+    assert str(result) == "0.1"
+
+
+def test_int_subclass_with_index_converts_as_int():
+    class Count(int):
+        pass
+
+    assert evaluate("x", {"x": Count(4)}) == 4
+
+
+@pytest.mark.parametrize(
+    "given, message",
+    [
+        (2**70, "Can't convert a Python int to a zerith value."),
+        (-(2**63) - 1, "Can't convert a Python int to a zerith value."),
+        ([1, 2], "Can't convert a Python list to a zerith value."),
+        ((1,), "Can't convert a Python tuple to a zerith value."),
+        ({"a": 1}, "Can't convert a Python dict to a zerith value."),
+        (object(), "Can't convert a Python object to a zerith value."),
+        (1 + 2j, "Can't convert a Python complex to a zerith value."),
+        (float("nan"), "Invalid number NaN: Error while converting to Decimal"),
+        (float("-inf"), "Invalid number -inf: Error while converting to Decimal"),
+        (Decimal("NaN"), 'Invalid decimal "NaN": '),
+        (
+            datetime.datetime(2024, 1, 1, 12, tzinfo=UTC),
+            "Can't convert a datetime with a time zone to a zerith value; pass a naive datetime.",
+        ),
+    ],
+)
+@pytest.mark.parametrize("entry", [evaluate, evaluate_expression, check])
+def test_refused_variables_raise_zerith_error(entry, given, message):
+    with pytest.raises(ZerithError) as caught:
+        entry("x", {"x": given})
+    assert caught.value.args[0].startswith(message)
+
+
+@pytest.mark.parametrize(
+    "source, expected",
+    [
+        ("1.50", Decimal("1.50")),
+        ("'a'", "a"),
+        ("3 + 4i", Complex(3, 4)),
+        ("$5 * 2", Currency(10)),
+        ("2024-03-05", datetime.date(2024, 3, 5)),
+        ("|x: int| x + 1", "(int) -> int"),
+    ],
+)
+def test_results_become_native_objects(source, expected):
+    result = evaluate(source)
+    assert result == expected
+    assert type(result) is type(expected)
