@@ -113,7 +113,7 @@ Result<Decimal> exp_of(const Fixed& y, bool negative) {
     Wide limit = one();
     wide_mul_small(limit, 70);  // e^70 is beyond the range and e^-70 rounds to 0
     if (wide_compare(y.magnitude, limit) > 0) {
-        if (y.negative) return Decimal::from_parts(0, 0, false);
+        if (y.negative) return Decimal::from_parts(0, Decimal::MAX_SCALE, false);
         return fail_with(std::string(DECIMAL_OVERFLOW));
     }
     Wide quotient = y.magnitude;
@@ -130,8 +130,7 @@ Result<Decimal> exp_of(const Fixed& y, bool negative) {
         sum = add(sum, term);
     }
     for (unsigned i = 0; i < HALVINGS; ++i) sum = mul(sum, sum);
-    TRY(Decimal result, decimal_fit(sum.magnitude, static_cast<uint32_t>(PLACES - k), negative, false));
-    return decimal_normalize(result);
+    return decimal_fit(sum.magnitude, static_cast<uint32_t>(PLACES - k), negative, false);
 }
 
 // Exact integral power m^n as a wide integer, when it stays well inside the
@@ -186,7 +185,10 @@ Result<Decimal> decimal_pow(const Decimal& base, const Decimal& exponent) {
                                Decimal::from_parts(wide_low(*power), static_cast<uint32_t>(scale), negative));
     }
     Fixed y = mul(fixed_from(exponent), ln_of(decimal_abs(base)));
-    return exp_of(y, negative);
+    TRY(Decimal result, exp_of(y, negative));
+    // An integral power keeps every place that fits, as repeated products
+    // would; a fractional one drops trailing zeros (4 ** 0.5 is 2).
+    return integral ? result : decimal_normalize(result);
 }
 
 }  // namespace zerith
