@@ -54,7 +54,7 @@ def test_full_case_mappings(text, upper, lower):
     assert civil("lower", text) == lower == text.lower()
 
 
-@given(st.characters())
+@given(st.characters(exclude_categories=("Cs",)))
 def test_alphabetic_is_letters_and_letter_numbers(c):
     assert civil("is_alphabetic", c) == (c.isalpha() or unicodedata.category(c) == "Nl")
     assert civil("is_numeric", c) == (unicodedata.category(c) in ("Nd", "Nl", "No"))

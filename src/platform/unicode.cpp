@@ -75,6 +75,11 @@ bool is_case_ignorable(char32_t c) {
            category_in(c, {Category::Mn, Category::Me, Category::Cf, Category::Lm, Category::Sk});
 }
 
+bool is_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
+// Engine text is valid UTF-8; a stray byte becomes U+FFFD rather than vanishing.
 std::u32string decode_lossy(std::string_view s) {
     std::u32string chars;
     size_t i = 0;
@@ -237,6 +242,11 @@ void append_upper(std::string& out, char32_t c) {
 std::string to_lower(std::string_view s) {
     std::string out;
     out.reserve(s.size());
+    // Names and keywords are nearly always ASCII: skip decoding for them.
+    if (is_ascii(s)) {
+        for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        return out;
+    }
     std::u32string chars = decode_lossy(s);
     for (size_t k = 0; k < chars.size(); ++k) {
         constexpr char32_t CAPITAL_SIGMA = 0x03A3, FINAL_SIGMA = 0x03C2;
@@ -251,6 +261,10 @@ std::string to_lower(std::string_view s) {
 std::string to_upper(std::string_view s) {
     std::string out;
     out.reserve(s.size());
+    if (is_ascii(s)) {
+        for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+        return out;
+    }
     for (char32_t c : decode_lossy(s)) append_upper(out, c);
     return out;
 }
