@@ -21,9 +21,18 @@ Wide aligned(const Decimal& d, uint32_t scale) {
 bool is_negative(const Decimal& d) { return d.negative && !d.is_zero(); }
 
 Result<Decimal> signed_sum(const Decimal& a, const Decimal& b, bool negate_b) {
+    bool x_neg = is_negative(a), y_neg = is_negative(b) != negate_b;
+    if (a.scale == b.scale) {
+        // Common case: two 96-bit mantissas cannot overflow 128 bits.
+        u128 x = a.mantissa(), y = b.mantissa();
+        if (x_neg != y_neg) {
+            if (x >= y) return Decimal::from_parts(x - y, a.scale, x_neg && x != y);
+            return Decimal::from_parts(y - x, a.scale, y_neg);
+        }
+        if (x + y <= Decimal::MAX_MANTISSA) return Decimal::from_parts(x + y, a.scale, x_neg && x + y != 0);
+    }
     uint32_t scale = a.scale > b.scale ? a.scale : b.scale;
     Wide x = aligned(a, scale), y = aligned(b, scale);
-    bool x_neg = is_negative(a), y_neg = is_negative(b) != negate_b;
     if (x_neg == y_neg) return decimal_fit(wide_add(x, y), scale, x_neg, false);
     if (wide_compare(x, y) >= 0) return decimal_fit(wide_sub(x, y), scale, x_neg, false);
     return decimal_fit(wide_sub(y, x), scale, y_neg, false);
@@ -56,6 +65,11 @@ Result<Decimal> decimal_add(const Decimal& a, const Decimal& b) { return signed_
 Result<Decimal> decimal_sub(const Decimal& a, const Decimal& b) { return signed_sum(a, b, true); }
 
 Result<Decimal> decimal_mul(const Decimal& a, const Decimal& b) {
+    u128 small = 0;
+    uint32_t scale = a.scale + b.scale;
+    if (scale <= Decimal::MAX_SCALE && !__builtin_mul_overflow(a.mantissa(), b.mantissa(), &small) &&
+        small <= Decimal::MAX_MANTISSA)
+        return Decimal::from_parts(small, scale, a.negative != b.negative && small != 0);
     Wide product = wide_mul(wide_from(a.mantissa()), wide_from(b.mantissa()));
     return decimal_fit(product, a.scale + b.scale, a.negative != b.negative, false);
 }

@@ -50,6 +50,7 @@ std::strong_ordering decimal_compare(const Decimal& a, const Decimal& b) {
     if (a_zero && b_zero) return std::strong_ordering::equal;
     bool a_neg = a.negative && !a_zero, b_neg = b.negative && !b_zero;
     if (a_neg != b_neg) return a_neg ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (a.scale == b.scale) return a_neg ? b.mantissa() <=> a.mantissa() : a.mantissa() <=> b.mantissa();
     Wide x = wide_from(a.mantissa()), y = wide_from(b.mantissa());
     uint32_t scale = a.scale > b.scale ? a.scale : b.scale;
     wide_mul_pow10(x, scale - a.scale);
