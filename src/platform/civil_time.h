@@ -65,15 +65,19 @@ std::optional<Time> time_from_hms(uint32_t hour, uint32_t minute, uint32_t secon
 // leaves 1..9999.
 std::optional<DateTime> datetime_add_seconds(DateTime dt, int64_t seconds);
 
-// strftime-style text: the C/POSIX items plus %f (fractional seconds).
-// An unknown item fails with a message naming it.
+// strftime-style text with English names: the C/POSIX items, the padding
+// flags %-x %_x %0x, and fractions of a second: %f (nine digits), %3f %6f %9f,
+// %.3f %.6f %.9f (with the dot) and %.f (3, 6 or 9 digits as needed, nothing
+// for a whole second). An unknown item, a date item applied to a time or a
+// time item applied to a date fails with a message naming the item.
 Result<std::string> format_date(Date d, std::string_view pattern);
 Result<std::string> format_time(Time t, std::string_view pattern);
 Result<std::string> format_datetime(DateTime dt, std::string_view pattern);
 
 // Strict parsing of exactly the given pattern ("%Y-%m-%d", "%H:%M:%S", "%H:%M",
-// "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M" and friends); nullopt when the text does
-// not match or names an impossible date or time.
+// "%Y-%m-%d %H:%M:%S", "%Y-%m-%dT%H:%M:%S" and friends; items %Y (four digits),
+// %m %d %H %M %S (one or two digits) and %%); nullopt when the text does not
+// match the whole pattern or names an impossible date or time.
 std::optional<Date> parse_date(std::string_view text, std::string_view pattern);
 std::optional<Time> parse_time(std::string_view text, std::string_view pattern);
 std::optional<DateTime> parse_datetime(std::string_view text, std::string_view pattern);
