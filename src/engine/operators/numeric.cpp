@@ -1,0 +1,102 @@
+#include <limits>
+
+#include "engine/operators/arithmetic.h"
+
+namespace zerith {
+
+namespace {
+
+using DecimalOp = Result<Decimal> (*)(const Decimal&, const Decimal&);
+using IntOp = bool (*)(int64_t, int64_t, int64_t*);
+
+bool add_overflows(int64_t a, int64_t b, int64_t* out) { return __builtin_add_overflow(a, b, out); }
+bool sub_overflows(int64_t a, int64_t b, int64_t* out) { return __builtin_sub_overflow(a, b, out); }
+bool mul_overflows(int64_t a, int64_t b, int64_t* out) { return __builtin_mul_overflow(a, b, out); }
+
+Result<void> expect_numbers(const Value& left, const Value& right) {
+    if (!left.is<Number>() || !right.is<Number>()) return fail_with("Expected numbers");
+    return {};
+}
+
+Decimal widen(const Value& v) { return number_to_decimal(v.as<Number>()); }
+
+// Two ints stay ints (checked); anything else is computed on widened decimals.
+Result<Value> int_or_decimal(const Value& left, const Value& right, IntOp int_op, DecimalOp decimal_op) {
+    TRY_VOID(expect_numbers(left, right));
+    if (left.is_int() && right.is_int()) {
+        int64_t out = 0;
+        if (int_op(left.int_value(), right.int_value(), &out)) return fail_with(std::string(TOO_LARGE));
+        return Value::integer(out);
+    }
+    TRY(Decimal out, decimal_op(widen(left), widen(right)));
+    return Value::decimal(out);
+}
+
+// The zero check comes before any other, so infinity / 0 reports the zero.
+Result<std::pair<Decimal, Decimal>> widened_with_divisor(const Value& left, const Value& right) {
+    TRY_VOID(expect_numbers(left, right));
+    Decimal divisor = widen(right);
+    if (divisor.is_zero()) return fail_with(std::string(DIVIDE_BY_ZERO));
+    return std::pair{widen(left), divisor};
+}
+
+}  // namespace
+
+Result<Value> numeric_add(const Value& left, const Value& right) {
+    return int_or_decimal(left, right, add_overflows, decimal_add);
+}
+
+Result<Value> numeric_subtract(const Value& left, const Value& right) {
+    return int_or_decimal(left, right, sub_overflows, decimal_sub);
+}
+
+Result<Value> numeric_multiply(const Value& left, const Value& right) {
+    return int_or_decimal(left, right, mul_overflows, decimal_mul);
+}
+
+Result<Value> numeric_divide(const Value& left, const Value& right) {
+    TRY(auto operands, widened_with_divisor(left, right));
+    auto [dividend, divisor] = operands;
+    if (dividend.is_infinite() && divisor.is_infinite())
+        return fail_with("infinity divided by infinity is indeterminate");
+    TRY(Decimal quotient, decimal_div(dividend, divisor));
+    return Value::decimal(quotient);
+}
+
+Result<Value> numeric_floordiv(const Value& left, const Value& right) {
+    TRY(auto operands, widened_with_divisor(left, right));
+    if (left.is_int() && right.is_int()) {
+        // Exact in 64 bits; the one quotient that leaves the range is an
+        // overflow like every other int overflow, not a silent wrap.
+        int64_t a = left.int_value(), b = right.int_value();
+        if (a == std::numeric_limits<int64_t>::min() && b == -1) return fail_with(std::string(TOO_LARGE));
+        int64_t quotient = a / b;
+        if (a % b != 0 && ((a < 0) != (b < 0))) --quotient;
+        return Value::integer(quotient);
+    }
+    TRY(Decimal quotient, decimal_div(operands.first, operands.second));
+    TRY(Decimal floor, decimal_floor(quotient));
+    return Value::decimal(floor);
+}
+
+Result<Value> numeric_modulo(const Value& left, const Value& right) {
+    TRY(auto operands, widened_with_divisor(left, right));
+    if (left.is_int() && right.is_int()) {
+        // Any int modulo -1 is 0; asking the hardware traps on the smallest int.
+        if (right.int_value() == -1) return Value::integer(0);
+        return Value::integer(left.int_value() % right.int_value());
+    }
+    TRY(Decimal remainder, decimal_rem(operands.first, operands.second));
+    return Value::decimal(remainder);
+}
+
+Result<Value> numeric_power(const Value& left, const Value& right) {
+    TRY_VOID(expect_numbers(left, right));
+    Decimal exponent = widen(right);
+    if (decimal_compare(decimal_abs(exponent), Decimal::from_int(100)) > 0)
+        return fail_with("The exponent is too large.");
+    TRY(Decimal power, decimal_pow(widen(left), exponent));
+    return Value::decimal(power);
+}
+
+}  // namespace zerith
