@@ -78,13 +78,19 @@ Result<NodePtr> parse_call(Parser& p, const Token& name) {
 // "if" starts an if-expression only when a "then" follows at the same
 // bracket level before anything that ends the expression; otherwise it names
 // the built-in function.
-bool if_expression_ahead(const Parser& p) {
+bool scan_for_then(Parser& p, std::vector<size_t>& ifs_at_level) {
     int depth = 0;
     for (size_t i = p.pos + 1; i < p.tokens.size(); ++i) {
         const Token& t = p.tokens[i];
         switch (t.kind) {
             case TokenKind::Identifier:
                 if (depth == 0 && t.text == "then") return true;
+                if (depth == 0 && t.text == "if") {
+                    // A later "if" at this level scans on from the same state.
+                    if (auto known = p.if_ahead_answers.find(i); known != p.if_ahead_answers.end())
+                        return known->second;
+                    ifs_at_level.push_back(i);
+                }
                 break;
             case TokenKind::FatArrow: case TokenKind::Comma:
                 if (depth == 0) return false;
@@ -103,6 +109,14 @@ bool if_expression_ahead(const Parser& p) {
         }
     }
     return false;
+}
+
+bool if_expression_ahead(Parser& p) {
+    if (auto known = p.if_ahead_answers.find(p.pos); known != p.if_ahead_answers.end()) return known->second;
+    std::vector<size_t> ifs_at_level{p.pos};
+    bool answer = scan_for_then(p, ifs_at_level);
+    for (size_t i : ifs_at_level) p.if_ahead_answers[i] = answer;
+    return answer;
 }
 
 bool match_expression_ahead(const Parser& p) {

@@ -54,7 +54,10 @@ bool Parser::newline_before_current() const {
 
 Result<Parser> start_parser(std::string_view source) {
     TRY(auto tokens, tokenize(source));
-    return Parser{std::move(tokens), std::string(source), 0, 0};
+    Parser p;
+    p.tokens = std::move(tokens);
+    p.source = std::string(source);
+    return p;
 }
 
 Result<void> reject_reserved_word(const Token& name, std::string_view what) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Parser {
     std::string source;         // only read to find line breaks between tokens
     size_t pos = 0;
     int depth = 0;
+    // if_expression_ahead answers by token index; every "if" met at bracket
+    // level 0 during one scan shares its answer, which keeps long runs of
+    // if(...) calls linear.
+    std::unordered_map<size_t, bool> if_ahead_answers;
 
     const Token& current() const { return tokens[pos]; }
     // The token `offset` places ahead; Eof past the end.
