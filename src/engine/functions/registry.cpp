@@ -1,6 +1,11 @@
 #include "engine/functions/registry.h"
 
+#include "engine/functions/aggregate.h"
 #include "engine/functions/core.h"
+#include "engine/functions/logic.h"
+#include "engine/functions/math.h"
+#include "engine/functions/minmax.h"
+#include "engine/functions/numeric.h"
 
 namespace zerith {
 
@@ -76,6 +81,12 @@ const std::shared_ptr<const SpecMap>& builtin_functions() {
     static const std::shared_ptr<const SpecMap> table = [] {
         auto map = std::make_shared<SpecMap>();
         register_core(*map);
+        // A later family replaces an earlier entry of the same name.
+        register_numeric(*map);
+        register_minmax(*map);
+        register_aggregate(*map);
+        register_logic(*map);
+        register_math(*map);
         return std::shared_ptr<const SpecMap>(std::move(map));
     }();
     return table;
