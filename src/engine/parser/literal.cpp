@@ -29,8 +29,6 @@ Result<Value> convert_time(const Token& token) {
     return fail_with(quoted(token.text) + " is not a valid time.", token.position);
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) { return s.size() >= suffix.size() && s.ends_with(suffix); }
-
 // Adds amount * factor to a running total, refusing totals that do not fit.
 template <class Total>
 bool add_scaled(Total& total, int64_t amount, int64_t factor) {
@@ -45,9 +43,9 @@ bool add_scaled(Total& total, int64_t amount, int64_t factor) {
 
 Result<void> add_duration_part(const Token& token, std::string_view part, Duration& total) {
     std::string_view unit;
-    if (part.size() > 2 && ends_with(part, "min")) {
+    if (part.size() > 2 && part.ends_with("min")) {
         unit = "min";
-    } else if (ends_with(part, "mo")) {
+    } else if (part.ends_with("mo")) {
         unit = "mo";
     } else if (!part.empty() && std::string_view("dhswy").find(part.back()) != std::string_view::npos) {
         unit = part.substr(part.size() - 1);
