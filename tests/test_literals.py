@@ -65,6 +65,7 @@ def test_decimal_literals_keep_their_value(source, text):
         ("1y 2mo", 14, 0, 0),
         ("2w", 0, 14, 0),
         ("14d", 0, 14, 0),
+        ("2147483647d", 0, 2147483647, 0),
         ("2.0h", 0, 0, 7200),
         ("45s", 0, 0, 45),
         ("1y\t3d 2h 5s", 12, 3, 7205),
@@ -137,6 +138,10 @@ def test_literal_types(source, type_text):
                  "or 1y. (at position 0)"),
         ("1h .5min", "Durations must currently use whole numbers, such as 30min, 2h, 3d, 4mo, "
                      "or 1y. (at position 0)"),
+        # Totals that leave their field are refused instead of wrapping.
+        ("2147483648d", "The result is too large to represent. (at position 0)"),
+        ("1w 2147483647d", "The result is too large to represent. (at position 0)"),
+        ("9999999999999999h", "The result is too large to represent. (at position 0)"),
         ("'\\q'", "Unknown escape sequence '\\q' in a char literal. (at position 0)"),
         ("0xD800", '"0xD800" is not a valid Unicode codepoint. (at position 0)'),
         ("0xDFFF", '"0xDFFF" is not a valid Unicode codepoint. (at position 0)'),
