@@ -1,5 +1,6 @@
 #include "python_bindings/conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -75,7 +76,7 @@ std::optional<Time> py_to_time(PyObject* object) {
     }
     auto time = time_from_hms(static_cast<uint32_t>(parts[0]), static_cast<uint32_t>(parts[1]),
                               static_cast<uint32_t>(parts[2]), static_cast<uint32_t>(parts[3]) * 1000);
-    if (!time) raise_zerith_message("Can't convert a Python " + type_name(object) + " to a zerith value.");
+    if (!time) refuse(object);
     return time;
 }
 
