@@ -186,7 +186,7 @@ def test_lazy_sequences(source, expected):
         ("array(array(1, 2), array(3))", "[[1, 2], [3]]"),
         ('column("qty", $1, $2)', "qty: [$1.00, $2.00]"),
         ("matrix(array(1, 20), array(300, 4))", "[  1  20\n300   4]\nint"),
-        ("matrix(array(1.5, 20))", "[1.5  20]\ndecimal"),
+        ("matrix(array(1.5, 20.25), array(10.0, 2.5))", "[1.5  20.25\n 10    2.5]\ndecimal"),
         ("struct Point { x: int, y: text }\nPoint { x: 1000, y: \"a\" }", "Point { x: 1,000, y: a }"),
         ("enum Color { Red, Green }\nColor::Green", "Color::Green"),
         ("|x: int| x + 1", "<closure (int) -> int>"),
