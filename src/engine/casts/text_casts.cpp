@@ -1,4 +1,5 @@
 // Casts to text (the value's result text) and the parsers that read text back.
+#include <algorithm>
 #include <initializer_list>
 
 #include "engine/casts/cast_table.h"

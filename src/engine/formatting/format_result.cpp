@@ -3,6 +3,7 @@
 
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/formatting/grid_text.h"
 #include "engine/values/collection.h"
@@ -24,7 +25,7 @@ std::string join_formatted(const std::vector<Value>& values) {
     return out;
 }
 
-// Surrounds text with brackets or markers, built by appending.
+// Built by appending: "literal" + string trips a false -Wrestrict warning in g++ 12.
 std::string enclose(std::string_view before, std::string_view inside, std::string_view after) {
     std::string out(before);
     out += inside;
