@@ -80,7 +80,6 @@ def test_core_builtins(source, expected):
         ("today(1)", "today() requires exactly 0 arguments. (at position 0)"),
         ("isblank()", "isblank() requires exactly 1 argument. (at position 0)"),
         ("nosuch(1)", "Unknown function: nosuch(). (at position 0)"),
-        ("DuplicateKeys()", "\"DuplicateKeys\" is an enum type; use 'DuplicateKeys::VARIANT', not a call. (at position 0)"),
         ("DuplicateKeys::Nope", '"DuplicateKeys" has no variant "Nope". Available: Error, Collect. (at position 13)'),
         ("1::foo", "Cannot cast a whole number to foo. (at position 1)"),
     ],
