@@ -83,6 +83,12 @@ void register_entries(SpecMap& table, std::vector<BuiltinEntry> entries) {
 
 std::unexpected<ExpressionError> too_large() { return fail_with(std::string(DECIMAL_OVERFLOW)); }
 
+Result<Value> int_from_whole(const Decimal& whole) {
+    auto n = decimal_to_int64(whole);
+    if (!n) return too_large();
+    return Value::integer(*n);
+}
+
 const std::vector<Value>& aggregate_sequence(const std::vector<Value>& args) {
     if (args.size() == 1) {
         if (const auto* array = std::get_if<std::shared_ptr<const Array>>(&args[0])) return (*array)->values;

@@ -38,6 +38,8 @@ void register_entries(SpecMap& table, std::vector<BuiltinEntry> entries);
 
 // Shared failure for results that don't fit their representation.
 std::unexpected<ExpressionError> too_large();
+// A whole decimal as an int value, or too_large() outside int64.
+Result<Value> int_from_whole(const Decimal& whole);
 
 // The values a min/max/sum/avg call works on: the elements of a single array
 // or column argument, otherwise the arguments themselves.

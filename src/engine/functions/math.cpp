@@ -95,6 +95,8 @@ Result<Value> ceil_duration(const Duration& x, const Duration& multiple) {
 Result<Value> ceil_impl(std::vector<Value>& args) {
     const Value& x = args[0];
     const Value& multiple = args[1];
+    if (x.index() != multiple.index())
+        return fail_with("ceil() requires x and multiple to be the same kind of value.");
     if (x.is<Duration>()) return ceil_duration(x.as<Duration>(), multiple.as<Duration>());
     if (x.is<Quantity>()) {
         const auto& q = x.as<Quantity>();
@@ -102,11 +104,10 @@ Result<Value> ceil_impl(std::vector<Value>& args) {
         TRY(Quantity result, Quantity::make(amount, q.kind));
         return Value(result);
     }
+    if (!x.is<Number>()) return fail_with("ceil() accepts numbers, quantities, or durations.");
     TRY(Decimal result, ceil_to_multiple(number_to_decimal(x.as<Number>()), number_to_decimal(multiple.as<Number>())));
     if (!x.is_int() || !multiple.is_int()) return Value::decimal(result);
-    auto whole = decimal_to_int64(result);
-    if (!whole) return too_large();
-    return Value::integer(*whole);
+    return int_from_whole(result);
 }
 
 }  // namespace

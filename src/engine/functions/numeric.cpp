@@ -60,12 +60,6 @@ Result<Type> round_result(const std::vector<Type>& args, const Call& call) {
     return args[0];
 }
 
-Result<Value> to_int_value(const Decimal& whole) {
-    auto n = decimal_to_int64(whole);
-    if (!n) return too_large();
-    return Value::integer(*n);
-}
-
 // Rounding to the nearest multiple of 10^places: the halfway points are whole
 // numbers, so dropping the fraction first gives the same answer and keeps the
 // shifted value exact (no 28-digit rounding before the half-away step).
@@ -90,7 +84,7 @@ Result<Value> round_with_digits(const Value& x, const Decimal& value, const Valu
         return Value::decimal(rounded);
     }
     TRY(Decimal rounded, round_to_tens(value, static_cast<uint32_t>(-digits)));
-    if (x.is_int()) return to_int_value(rounded);
+    if (x.is_int()) return int_from_whole(rounded);
     return Value::decimal(rounded);
 }
 
@@ -101,7 +95,7 @@ Result<Value> round_impl(std::vector<Value>& args) {
     if (value.is_infinite() && !value.negative) return fail_with("Cannot round an infinite value.");
     if (args.size() == 2) return round_with_digits(x, value, args[1]);
     TRY(Decimal rounded, decimal_round(value, 0, Rounding::HalfAwayFromZero));
-    return to_int_value(rounded);
+    return int_from_whole(rounded);
 }
 
 }  // namespace
