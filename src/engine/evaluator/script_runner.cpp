@@ -59,11 +59,11 @@ TypeMap static_types(const VariableMap& variables) {
 }  // namespace
 
 Result<Evaluated> run_script_with(std::string_view source, VariableMap variables, FunctionTable functions,
-                                  const ModuleLoader*) {
+                                  const ModuleLoader*, const ModuleSet*) {
     TRY(std::vector<Statement> statements, parse_checked(source));
     TypeMap types = static_types(variables);
     Environment env{std::move(variables), std::move(functions)};
-    Evaluated result{Value(Blank{}), Type::flat("blank"), {}, std::nullopt, {}, {}};
+    Evaluated result{Value(Blank{}), Type::flat("blank"), {}, std::nullopt, {}, {}, {}};
     std::set<std::string> used;
     auto note_used = [&](const Node& node) {
         for (auto& name : variables_in(node))

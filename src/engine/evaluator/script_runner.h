@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -21,7 +22,10 @@ struct Evaluated {
     std::optional<std::string> assigned; // the last statement's let name
     VariableMap bindings;                // every let of the run
     SpecMap functions;                   // everything declared or imported
+    std::vector<std::string> imported;   // modules this run imported
 };
+
+using ModuleSet = std::unordered_set<std::string>;
 
 struct ModuleNotFound {};
 struct ModuleFailure { std::string message; };
@@ -29,8 +33,11 @@ struct ModuleFailure { std::string message; };
 using ModuleAnswer = std::variant<std::string, ModuleNotFound, ModuleFailure>;
 using ModuleLoader = std::function<ModuleAnswer(std::string_view name)>;
 
+// `already_imported` names modules a session imported earlier: importing one
+// of them again is a no-op, as within one run.
 Result<Evaluated> run_script_with(std::string_view source, VariableMap variables,
-                                  FunctionTable functions, const ModuleLoader* loader);
+                                  FunctionTable functions, const ModuleLoader* loader,
+                                  const ModuleSet* already_imported = nullptr);
 Result<Type> check_script_with(std::string_view source, const VariableMap& variables,
                                const FunctionTable& functions, const ModuleLoader* loader);
 
