@@ -1,11 +1,19 @@
 #include "engine/functions/registry.h"
 
 #include "engine/functions/aggregate.h"
+#include "engine/functions/collection.h"
 #include "engine/functions/core.h"
+#include "engine/functions/datetime.h"
+#include "engine/functions/format.h"
+#include "engine/functions/higher_order.h"
+#include "engine/functions/lazy.h"
 #include "engine/functions/logic.h"
 #include "engine/functions/math.h"
 #include "engine/functions/minmax.h"
 #include "engine/functions/numeric.h"
+#include "engine/functions/table.h"
+#include "engine/functions/table_verbs.h"
+#include "engine/functions/text.h"
 
 namespace zerith {
 
@@ -86,7 +94,15 @@ const std::shared_ptr<const SpecMap>& builtin_functions() {
         register_minmax(*map);
         register_aggregate(*map);
         register_logic(*map);
+        register_table(*map);
+        register_text(*map);
+        register_collection(*map);
         register_math(*map);
+        register_table_verbs(*map);
+        register_datetime(*map);
+        register_format(*map);
+        register_higher_order(*map);
+        register_lazy(*map);
         return std::shared_ptr<const SpecMap>(std::move(map));
     }();
     return table;

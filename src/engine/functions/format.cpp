@@ -1,0 +1,7 @@
+#include "engine/functions/format.h"
+
+namespace zerith {
+
+void register_format(SpecMap&) {}
+
+}  // namespace zerith

@@ -1,0 +1,10 @@
+// filter and extend: row expressions evaluated per table row.
+#pragma once
+
+#include "engine/functions/registry.h"
+
+namespace zerith {
+
+void register_table(SpecMap& table);
+
+}  // namespace zerith

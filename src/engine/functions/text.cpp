@@ -1,0 +1,7 @@
+#include "engine/functions/text.h"
+
+namespace zerith {
+
+void register_text(SpecMap&) {}
+
+}  // namespace zerith
