@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "cli_style/render.h"
 #include "engine/evaluator/script_runner.h"
+#include "platform/terminal.h"
 #include "python_bindings/arguments.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
@@ -126,6 +128,14 @@ PyObject* check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
     return new_text(type->text());
 }
 
+PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto request = read_request("render", "expression", args, nargs, kwnames);
+    if (!request) return nullptr;
+    auto evaluated = run(std::move(*request), raise_zerith_error);
+    if (!evaluated) return nullptr;
+    return new_text(render_result(evaluated->value, evaluated->type, terminal::colour_enabled()));
+}
+
 constexpr int FASTCALL_KEYWORDS = METH_FASTCALL | METH_KEYWORDS;
 
 template <auto Fn>
@@ -165,6 +175,10 @@ PyMethodDef* entry_functions() {
      "Type-check `expression` (or a full script) against `variables`\n"
      "without evaluating it, returning the name of its result type (e.g.\n"
      "`\"currency\"`, `\"array{int}\"`). Raises `ZerithError` on a type error."},
+    {"render", fastcall<render>(), FASTCALL_KEYWORDS,
+     "render(expression, variables=None)\n--\n\n"
+     "Evaluate `expression` and return the CLI-style rendered string\n"
+     "instead of a native value. Raises `ZerithError` on any error."},
         {nullptr, nullptr, 0, nullptr},
     };
     return functions;

@@ -5,7 +5,7 @@
 
 namespace zerith::bindings {
 
-// evaluate, evaluate_script, evaluate_expression and check, in the module's
+// evaluate, evaluate_script, evaluate_expression, check and render, in the module's
 // order, ending in the sentinel PyModule_AddFunctions expects.
 PyMethodDef* entry_functions();
 
