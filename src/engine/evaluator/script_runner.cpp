@@ -1,10 +1,13 @@
 #include "engine/evaluator/script_runner.h"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/evaluator/evaluator.h"
+#include "engine/evaluator/modules.h"
 #include "engine/evaluator/type_checker.h"
 #include "engine/parser/parser.h"
+#include "engine/user_functions/declarations.h"
 
 namespace zerith {
 
@@ -29,18 +32,11 @@ Result<void> check_let_name(const LetStmt& let, const FunctionTable& functions) 
     return {};
 }
 
-uint64_t statement_position(const Statement& statement) {
-    return std::visit(
-        [](const auto& s) -> uint64_t {
-            using T = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<T, ExpressionStmt>) return s.expr->position;
-            else return s.position;
-        },
-        statement);
-}
-
-Result<void> declarations_unsupported(const Statement& statement) {
-    return fail_with("Declarations and imports are not supported yet.", statement_position(statement));
+// Registers a declaration or performs an import; other statements are not declarations.
+Result<void> declare(const Statement& statement, const TypeMap& types, ModuleImport& into) {
+    if (const auto* import = std::get_if<ImportStmt>(&statement))
+        return import_module(import->module, import->position, into);
+    return register_declaration(statement, into.functions, into.declared, types);
 }
 
 // Evaluates a statement's top expression; errors without a position get the expression's.
@@ -59,11 +55,13 @@ TypeMap static_types(const VariableMap& variables) {
 }  // namespace
 
 Result<Evaluated> run_script_with(std::string_view source, VariableMap variables, FunctionTable functions,
-                                  const ModuleLoader*, const ModuleSet*) {
+                                  const ModuleLoader* loader, const ModuleSet* already_imported) {
     TRY(std::vector<Statement> statements, parse_checked(source));
     TypeMap types = static_types(variables);
     Environment env{std::move(variables), std::move(functions)};
     Evaluated result{Value(Blank{}), Type::flat("blank"), {}, std::nullopt, {}, {}, {}};
+    ModuleSet imported = already_imported ? *already_imported : ModuleSet{};
+    ModuleImport into{env.functions, &result.functions, imported, loader};
     std::set<std::string> used;
     auto note_used = [&](const Node& node) {
         for (auto& name : variables_in(node))
@@ -87,18 +85,26 @@ Result<Evaluated> run_script_with(std::string_view source, VariableMap variables
             result.bindings.insert_or_assign(let->name, result.value);
             result.assigned = let->name;
         } else {
-            TRY_VOID(declarations_unsupported(statement));
+            TRY_VOID(declare(statement, types, into));
+            result.value = Value(Blank{});
+            result.type = Type::flat("blank");
+            result.assigned.reset();
         }
     }
     result.variables.assign(used.begin(), used.end());
+    for (const auto& name : imported)
+        if (!already_imported || !already_imported->contains(name)) result.imported.push_back(name);
+    std::sort(result.imported.begin(), result.imported.end());
     return result;
 }
 
 Result<Type> check_script_with(std::string_view source, const VariableMap& variables,
-                               const FunctionTable& functions, const ModuleLoader*) {
+                               const FunctionTable& functions, const ModuleLoader* loader) {
     TRY(std::vector<Statement> statements, parse_checked(source));
     TypeMap types = static_types(variables);
     FunctionTable table = functions;
+    ModuleSet imported;
+    ModuleImport into{table, nullptr, imported, loader};
     Type last = Type::flat("blank");
     for (const auto& statement : statements) {
         if (const auto* expr = std::get_if<ExpressionStmt>(&statement)) {
@@ -108,7 +114,8 @@ Result<Type> check_script_with(std::string_view source, const VariableMap& varia
             TRY(last, check_types(*let->value, types, table, nullptr));
             types.insert_or_assign(let->name, last);
         } else {
-            TRY_VOID(declarations_unsupported(statement));
+            TRY_VOID(declare(statement, types, into));
+            last = Type::flat("blank");
         }
     }
     return last;

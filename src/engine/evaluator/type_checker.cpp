@@ -8,6 +8,7 @@
 #include "engine/evaluator/nesting_guard.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/operators/operator_registry.h"
+#include "engine/user_functions/annotations.h"
 
 namespace zerith {
 
@@ -111,7 +112,7 @@ struct Checker {
         }
         for (size_t i = 0; i < call.args.size(); ++i) {
             TRY(Type arg, check(*call.args[i]));
-            if (!(arg == signature->params[i]))
+            if (!accepts_type(signature->params[i], arg))
                 return fail_with(call.name + "() argument " + std::to_string(i + 1) + " must be " +
                                      signature->params[i].text() + ", got " + arg.text() + ".",
                                  call.args[i]->position);
