@@ -35,6 +35,25 @@ Result<Value> complex_subtract(const Value& left, const Value& right);
 Result<Value> complex_multiply(const Value& left, const Value& right);
 Result<Value> complex_divide(const Value& left, const Value& right);
 
+// temporal_duration.cpp
+Result<Value> duration_add(const Value& left, const Value& right);
+Result<Value> duration_subtract(const Value& left, const Value& right);
+Result<Value> duration_scale(const Value& duration, const Value& factor);
+Result<Value> duration_divide(const Value& duration, const Value& divisor);
+Result<Value> duration_divide_by_duration(const Value& left, const Value& right);
+
+// temporal_calendar.cpp
+Result<Value> date_add_duration(const Value& date, const Value& duration);
+Result<Value> date_subtract_duration(const Value& date, const Value& duration);
+Result<Value> date_subtract_date(const Value& left, const Value& right);
+Result<Value> date_add_time(const Value& date, const Value& time);
+Result<Value> time_add_duration(const Value& time, const Value& duration);
+Result<Value> time_subtract_duration(const Value& time, const Value& duration);
+Result<Value> time_subtract_time(const Value& left, const Value& right);
+Result<Value> datetime_add_duration(const Value& datetime, const Value& duration);
+Result<Value> datetime_subtract_duration(const Value& datetime, const Value& duration);
+Result<Value> datetime_subtract_datetime(const Value& left, const Value& right);
+
 // unary.cpp
 Result<Value> unary_identity(const Value& operand);
 Result<Value> int_negate(const Value& operand);
