@@ -1,7 +1,182 @@
 #include "engine/functions/collection.h"
 
+#include <unordered_set>
+
+#include "engine/evaluator/names.h"
+#include "engine/functions/helpers.h"
+#include "engine/functions/range.h"
+
 namespace zerith {
 
-void register_collection(SpecMap&) {}
+namespace {
+
+// Types are compared whole (name and arguments): array(1, 2.0) is refused
+// rather than widened, because arrays never hold mixed numbers.
+bool all_same_type(const std::vector<Type>& types, size_t from) {
+    for (size_t i = from + 1; i < types.size(); ++i)
+        if (!(types[i] == types[from])) return false;
+    return true;
+}
+
+Result<Type> array_result(const std::vector<Type>& args, const Call& call) {
+    if (!all_same_type(args, 0)) return std::unexpected(fail(call, "array()'s values must all be the same type."));
+    return Type::of("array", args[0]);
+}
+
+Result<Value> array_impl(std::vector<Value>& args) {
+    Type element = type_of(args[0]);
+    TRY(Array array, Array::make(std::move(args), std::move(element)));
+    return make_value(std::move(array));
+}
+
+constexpr std::string_view MATRIX_ARGUMENTS = "matrix()'s arguments must all be array().";
+
+Result<Type> matrix_result(const std::vector<Type>& args, const Call& call) {
+    for (const auto& t : args)
+        if (t.name != "array") return std::unexpected(fail(call, std::string(MATRIX_ARGUMENTS)));
+    for (const auto& t : args)
+        if (!(t.element() == args[0].element()))
+            return std::unexpected(fail(call, "matrix()'s rows must all have the same element type."));
+    return Type::of("matrix", args[0].element());
+}
+
+Result<Value> matrix_impl(std::vector<Value>& args) {
+    std::vector<const Array*> arrays;
+    for (const auto& v : args) {
+        const Array* array = payload_of<Array>(v);
+        if (!array) return fail_with(std::string(MATRIX_ARGUMENTS));
+        arrays.push_back(array);
+    }
+    size_t width = arrays[0]->values.size();
+    for (const Array* array : arrays) {
+        if (array->values.size() != width)
+            return fail_with("matrix()'s rows must all have the same number of elements (" + std::to_string(width) +
+                             " vs " + std::to_string(array->values.size()) + ").");
+    }
+    std::vector<std::vector<Value>> rows;
+    rows.reserve(arrays.size());
+    for (const Array* array : arrays) rows.push_back(array->values);
+    TRY(Matrix matrix, Matrix::make(arrays[0]->element_type, std::move(rows)));
+    return make_value(std::move(matrix));
+}
+
+// The name must be written in the call, so the static type can carry it as
+// the column's label.
+const std::string* literal_text(const Node& node) {
+    if (!node.is<Literal>()) return nullptr;
+    const Value& v = node.as<Literal>().value;
+    return v.is<std::string>() ? &v.as<std::string>() : nullptr;
+}
+
+Result<Type> column_result(const std::vector<Type>& args, const Call& call) {
+    const std::string* written = literal_text(*call.args[0]);
+    if (!written)
+        return std::unexpected(fail(call, "column()'s first argument must be a literal text column name."));
+    std::string name = to_snake_case(*written);
+    if (name.empty())
+        return std::unexpected(fail(call, "column()'s name " + quote_name(*written) +
+                                              " has no letters or digits to build a column name from."));
+    if (!all_same_type(args, 1)) return std::unexpected(fail(call, "column()'s values must all be the same type."));
+    return Type("column", {TypeArg{std::move(name), args[1]}});
+}
+
+Result<Value> column_impl(std::vector<Value>& args) {
+    if (!args[0].is<std::string>()) return fail_with("column()'s first argument must be a text column name.");
+    std::string name = to_snake_case(args[0].as<std::string>());
+    std::vector<Value> values(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
+    Type element = type_of(values[0]);
+    TRY(Column column, Column::make(std::move(name), std::move(values), std::move(element)));
+    return make_value(std::move(column));
+}
+
+// The schema-text forms of table() come with the table workbench.
+constexpr std::string_view TABLE_SCHEMA_UNAVAILABLE = "table() with a schema text is not supported yet.";
+constexpr std::string_view TABLE_ARGUMENTS = "table()'s arguments must all be column().";
+
+Result<Type> table_result(const std::vector<Type>& args, const Call& call) {
+    if (literal_text(*call.args[0])) return std::unexpected(fail(call, std::string(TABLE_SCHEMA_UNAVAILABLE)));
+    std::vector<TypeArg> columns;
+    std::unordered_set<std::string> seen;
+    for (const auto& t : args) {
+        if (t.name != "column" || t.arg_list().size() != 1)
+            return std::unexpected(fail(call, std::string(TABLE_ARGUMENTS)));
+        const TypeArg& column = t.arg_list()[0];
+        std::string label = column.label.value_or("");
+        if (!seen.insert(ascii_lower(label)).second)
+            return std::unexpected(fail(call, "table() has a duplicate column name: " + quote_name(label) + "."));
+        columns.push_back(column);
+    }
+    return Type("table", std::move(columns));
+}
+
+Result<Value> table_impl(std::vector<Value>& args) {
+    if (args[0].is<std::string>()) return fail_with(std::string(TABLE_SCHEMA_UNAVAILABLE));
+    std::vector<const Column*> columns;
+    for (const auto& v : args) {
+        const Column* column = payload_of<Column>(v);
+        if (!column) return fail_with(std::string(TABLE_ARGUMENTS));
+        columns.push_back(column);
+    }
+    const Column& first = *columns[0];
+    std::vector<std::pair<std::string, Type>> schema;
+    std::vector<std::vector<Value>> data;
+    for (const Column* column : columns) {
+        if (column->values.size() != first.values.size())
+            return fail_with("table()'s columns must all have the same number of rows (" + quote_name(first.name) +
+                             " has " + std::to_string(first.values.size()) + ", " + quote_name(column->name) +
+                             " has " + std::to_string(column->values.size()) + ").");
+        schema.emplace_back(column->name, column->element_type);
+        data.push_back(column->values);
+    }
+    TRY(Table table, Table::make(std::move(schema), std::move(data)));
+    return make_value(std::move(table));
+}
+
+ResultTypeFn count_result_named(std::string name) {
+    return [name = std::move(name)](const std::vector<Type>& args, const Call& call) -> Result<Type> {
+        if (args[0].name != "table" && args[0].name != "matrix")
+            return std::unexpected(fail(call, name + "() requires a table or matrix."));
+        return Type::flat("int");
+    };
+}
+
+struct Shape {
+    size_t rows = 0;
+    size_t columns = 0;
+};
+
+std::optional<Shape> shape_of(const Value& v) {
+    if (const Table* table = payload_of<Table>(v)) return Shape{table->row_count(), table->schema.size()};
+    if (const Matrix* matrix = payload_of<Matrix>(v))
+        return Shape{matrix->rows.size(), matrix->rows.empty() ? 0 : matrix->rows.front().size()};
+    return std::nullopt;
+}
+
+Result<Value> rowcount_impl(std::vector<Value>& args) {
+    auto shape = shape_of(args[0]);
+    if (!shape) return fail_with("rowcount() requires a table or matrix.");
+    return Value::integer(static_cast<int64_t>(shape->rows));
+}
+
+Result<Value> colcount_impl(std::vector<Value>& args) {
+    auto shape = shape_of(args[0]);
+    if (!shape) return fail_with("colcount() requires a table or matrix.");
+    return Value::integer(static_cast<int64_t>(shape->columns));
+}
+
+}  // namespace
+
+void register_collection(SpecMap& table) {
+    register_entries(table, {
+        {"column", 2, std::nullopt, column_result, column_impl},
+        {"table", 1, std::nullopt, table_result, table_impl},
+        {"rowcount", 1, 1, count_result_named("rowcount"), rowcount_impl},
+        {"colcount", 1, 1, count_result_named("colcount"), colcount_impl},
+        {"array", 1, std::nullopt, array_result, array_impl},
+        {"matrix", 1, std::nullopt, matrix_result, matrix_impl},
+        {"range", 1, 3, range_result, range_impl},
+        {"range_inclusive", 2, 2, range_inclusive_result, range_inclusive_impl},
+    });
+}
 
 }  // namespace zerith

@@ -59,4 +59,12 @@ std::optional<Type> shared_type_among(const std::vector<Type>& types,
                                       std::initializer_list<std::string_view> allowed);
 bool one_of(std::string_view text, std::initializer_list<std::string_view> allowed);
 
+// The boxed payload (Array, Matrix, Column, Table, ...) of a value, or null
+// when the value holds another variant.
+template <class T>
+const T* payload_of(const Value& v) {
+    const auto* p = std::get_if<std::shared_ptr<const T>>(&v);
+    return p ? p->get() : nullptr;
+}
+
 }  // namespace zerith
