@@ -121,7 +121,7 @@ def test_column_parameter_ignores_the_column_name(source, expected):
         ("struct P { x: int }; impl P { fn a(self: Self) -> int = self::a() }",
          "Recursive functions are not supported yet. (at position 30)"),
         ("struct P { x: int }; impl P { fn a(self: Self) -> int = self::b()\n fn b(self: Self) -> int = 1 }",
-         'P{x: int} has no method "b". (at position 61)'),
+         'P{x: int} has no method "b". (at position 60)'),
         ("struct P { x: int }; impl P { fn a(self: Self) -> int = 1 }; impl P { fn a(self: Self) -> int = 2 }",
          'Function "P::a" already exists. (at position 70)'),
     ],

@@ -71,30 +71,38 @@ def test_import_errors(source, message):
 WRAPPED = re.compile(r'in module "(\w+)" \(line (\d+), column (\d+)\): (.*) \(at position (\d+)\)$')
 
 
-def _import_or_error(source):
+def _import_or_error(source, variables):
     try:
-        return zerith.evaluate(source), None
+        return zerith.evaluate(source, variables), None
     except zerith.ZerithError as error:
         return None, str(error)
 
 
+SAT = datetime.date(2024, 6, 1)
+FRI = datetime.date(2024, 5, 31)
+MON = datetime.date(2024, 6, 3)
+
+
 @pytest.mark.parametrize(
-    "module, call, expected",
+    "module, call, d, expected",
     [
-        ("stats", "median(array(3.0, 1.0, 2.0))", D("2.0")),
-        ("stats", "mean(array(1.0, 2.0, 3.0))", D("2")),
-        ("finance", "fv(0.5, 2, 100.0)", D("225.00")),
-        ("calendar", "is_weekend(date(2024, 6, 1))", True),
-        ("calendar", "is_business_day(date(2024, 6, 3))", True),
-        ("calendar", "next_business_day(date(2024, 5, 31))", datetime.date(2024, 6, 3)),
-        ("calendar", "previous_business_day(date(2024, 6, 3))", datetime.date(2024, 5, 31)),
-        ("calendar", "fiscal_quarter(date(2024, 5, 31), 4)", 1),
+        ("stats", "median(array(3.0, 1.0, 2.0))", SAT, D("2.0")),
+        ("stats", "mean(array(1.0, 2.0, 3.0))", SAT, D("2")),
+        ("finance", "fv(0.5, 2, 100.0)", SAT, D("225.00")),
+        ("calendar", "is_weekend(d)", SAT, True),
+        ("calendar", "is_weekend(d)", MON, False),
+        ("calendar", "is_business_day(d)", MON, True),
+        ("calendar", "next_business_day(d)", FRI, MON),
+        ("calendar", "next_business_day(d)", SAT, MON),
+        ("calendar", "previous_business_day(d)", MON, FRI),
+        ("calendar", "fiscal_quarter(d, 4)", FRI, 1),
+        ("calendar", "fiscal_quarter(d, 1)", FRI, 2),
     ],
 )
-def test_library_modules(module, call, expected):
+def test_library_modules(module, call, d, expected):
     # While a built-in a module calls is missing, the import fails with the
     # checker's message wrapped with the line and column in the module text.
-    value, error = _import_or_error(f'let pad = 0\nimport "{module}"\n{call}')
+    value, error = _import_or_error(f'let pad = 0\nimport "{module}"\n{call}', {"d": d})
     if error is None:
         assert value == expected
         return
