@@ -1,5 +1,7 @@
 #include "engine/evaluator/modules.h"
 
+#include <algorithm>
+
 #include "engine/evaluator/module_texts.h"
 #include "engine/parser/parser.h"
 #include "engine/user_functions/declarations.h"
