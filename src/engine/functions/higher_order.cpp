@@ -1,7 +1,139 @@
 #include "engine/functions/higher_order.h"
 
+#include <algorithm>
+
+#include "engine/functions/helpers.h"
+#include "engine/functions/lazy.h"
+#include "engine/functions/row_functions.h"
+#include "engine/values/collection.h"
+
 namespace zerith {
 
-void register_higher_order(SpecMap&) {}
+namespace {
+
+std::unexpected<ExpressionError> requires_sequence(std::string_view name) {
+    return fail_with(std::string(name) + "() requires an array or column.");
+}
+
+Result<Type> map_result(const std::vector<Type>& args, const Call& call) {
+    if (is_element_sequence(args[0])) return Type::of("array", args[1]);
+    if (args[0].name == "lazy") return Type::of("lazy", args[1]);
+    return std::unexpected(fail(call, "map()'s first argument must be an array, column, or lazy sequence."));
+}
+
+// A lazy sequence only records the expression; an array or column maps at once.
+Result<Value> map_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                       const RowScope* row) {
+    TRY(Value source, evaluate(*args[0], env, row));
+    if (source.is<std::shared_ptr<const LazySequence>>())
+        return with_transform(*source.as<std::shared_ptr<const LazySequence>>(), LazyTransformKind::Map, args[1], env,
+                              evaluate, row);
+    const std::vector<Value>* elements = sequence_elements(source);
+    if (!elements) return requires_sequence("map");
+    std::vector<Value> results;
+    results.reserve(elements->size());
+    TRY_VOID(for_each_element(*elements, *args[1], env, evaluate, row, [&](const Value&, Value result) {
+        results.push_back(std::move(result));
+        return true;
+    }));
+    Type element = results.empty() ? Type::flat("blank") : type_of(results.front());
+    TRY(Array mapped, Array::make(std::move(results), std::move(element)));
+    return make_value(std::move(mapped));
+}
+
+Result<Type> reduce_result(const std::vector<Type>& args, const Call& call) {
+    if (!is_element_sequence(args[0]))
+        return std::unexpected(fail(call, "reduce()'s first argument must be an array or column."));
+    if (!(args[2] == args[1]))
+        return std::unexpected(fail(call, "reduce()'s expression must produce the same type as its starting value."));
+    return args[1];
+}
+
+Result<Value> reduce_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                          const RowScope* row) {
+    TRY(Value source, evaluate(*args[0], env, row));
+    const std::vector<Value>* elements = sequence_elements(source);
+    if (!elements) return requires_sequence("reduce");
+    TRY(Value accumulator, evaluate(*args[1], env, row));
+    RowScope scope = nested_row_scope(row);
+    Value& element_slot = scope["_"];
+    Value& accumulator_slot = scope["acc"];
+    for (const Value& element : *elements) {
+        element_slot = element;
+        accumulator_slot = std::move(accumulator);
+        TRY(accumulator, evaluate(*args[2], env, &scope));
+    }
+    return accumulator;
+}
+
+Result<Type> predicate_result(const std::vector<Type>& args, const Call& call, std::string_view name) {
+    if (!is_element_sequence(args[0]))
+        return std::unexpected(fail(call, std::string(name) + "()'s first argument must be an array or column."));
+    if (as_str(args[1]) != "boolean")
+        return std::unexpected(fail(call, std::string(name) + "()'s predicate must be a boolean."));
+    return Type::flat("boolean");
+}
+
+Result<Type> any_result(const std::vector<Type>& args, const Call& call) { return predicate_result(args, call, "any"); }
+Result<Type> all_result(const std::vector<Type>& args, const Call& call) { return predicate_result(args, call, "all"); }
+
+// Stops at the first element whose predicate gives `stop`, so later elements
+// are never evaluated; values that are not booleans are passed over.
+Result<Value> fold_predicate(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                             const RowScope* row, std::string_view name, bool stop) {
+    TRY(Value source, evaluate(*args[0], env, row));
+    const std::vector<Value>* elements = sequence_elements(source);
+    if (!elements) return requires_sequence(name);
+    bool stopped = false;
+    TRY_VOID(for_each_element(*elements, *args[1], env, evaluate, row, [&](const Value&, Value result) {
+        stopped = result.is<bool>() && result.as<bool>() == stop;
+        return !stopped;
+    }));
+    return Value(stopped ? stop : !stop);
+}
+
+Result<Value> any_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                       const RowScope* row) {
+    return fold_predicate(args, env, evaluate, row, "any", true);
+}
+
+Result<Value> all_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                       const RowScope* row) {
+    return fold_predicate(args, env, evaluate, row, "all", false);
+}
+
+constexpr std::string_view REVERSE_MESSAGE = "reverse() requires an array or column.";
+
+Result<Type> reverse_result(const std::vector<Type>& args, const Call& call) {
+    if (!is_element_sequence(args[0])) return std::unexpected(fail(call, std::string(REVERSE_MESSAGE)));
+    return args[0];
+}
+
+Result<Value> reverse_impl(std::vector<Value>& args) {
+    const std::vector<Value>* elements = sequence_elements(args[0]);
+    if (!elements) return fail_with(std::string(REVERSE_MESSAGE));
+    std::vector<Value> reversed(elements->rbegin(), elements->rend());
+    if (args[0].is<std::shared_ptr<const Column>>()) {
+        const Column& column = *args[0].as<std::shared_ptr<const Column>>();
+        TRY(Column out, Column::make(column.name, std::move(reversed), column.element_type));
+        return make_value(std::move(out));
+    }
+    TRY(Array out, Array::make(std::move(reversed), args[0].as<std::shared_ptr<const Array>>()->element_type));
+    return make_value(std::move(out));
+}
+
+}  // namespace
+
+void register_higher_order(SpecMap& table) {
+    register_row_scoped(table, {
+        {"map", 2, 2, map_result, map_impl, 1},
+        {"reduce", 3, 3, reduce_result, reduce_impl, 2},
+        {"any", 2, 2, any_result, any_impl, 1},
+        {"all", 2, 2, all_result, all_impl, 1},
+    });
+    register_entries(table, {
+        {"reverse", 1, 1, reverse_result, reverse_impl},
+    });
+}
 
 }  // namespace zerith

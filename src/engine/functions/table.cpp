@@ -1,7 +1,172 @@
 #include "engine/functions/table.h"
 
+#include "engine/evaluator/names.h"
+#include "engine/functions/helpers.h"
+#include "engine/functions/lazy.h"
+#include "engine/functions/row_functions.h"
+#include "engine/values/collection.h"
+
 namespace zerith {
 
-void register_table(SpecMap&) {}
+namespace {
+
+Result<Type> filter_result(const std::vector<Type>& args, const Call& call) {
+    const Type& source = args[0];
+    bool table = source.name == "table";
+    bool lazy = source.name == "lazy";
+    if (!table && !lazy && !is_element_sequence(source))
+        return std::unexpected(
+            fail(call, "filter()'s first argument must be a table, array, column, or lazy sequence."));
+    if (as_str(args[1]) != "boolean") return std::unexpected(fail(call, "filter()'s row expression must be a boolean."));
+    if (table || lazy) return source;
+    return Type::of("array", source.element());
+}
+
+Result<Value> filter_table(const Table& table, const Node& predicate, const Environment& env,
+                           const EvaluateCallback& evaluate, const RowScope* row) {
+    std::vector<size_t> kept;
+    TRY_VOID(for_each_row(table, predicate, env, evaluate, row, [&](size_t r, Value result) {
+        if (is_true(result)) kept.push_back(r);
+    }));
+    std::vector<std::vector<Value>> columns;
+    columns.reserve(table.columns.size());
+    for (const auto& column : table.columns) {
+        std::vector<Value> values;
+        values.reserve(kept.size());
+        for (size_t r : kept) values.push_back(column[r]);
+        columns.push_back(std::move(values));
+    }
+    TRY(Table out, Table::make(table.schema, std::move(columns)));
+    return make_value(std::move(out));
+}
+
+Result<Value> filter_elements(const std::vector<Value>& elements, const Node& predicate, const Environment& env,
+                              const EvaluateCallback& evaluate, const RowScope* row) {
+    std::vector<Value> kept;
+    TRY_VOID(for_each_element(elements, predicate, env, evaluate, row, [&](const Value& element, Value result) {
+        if (is_true(result)) kept.push_back(element);
+        return true;
+    }));
+    Type element = kept.empty() ? Type::flat("blank") : type_of(kept.front());
+    TRY(Array out, Array::make(std::move(kept), std::move(element)));
+    return make_value(std::move(out));
+}
+
+Result<Value> filter_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                          const RowScope* row) {
+    TRY(Value source, evaluate(*args[0], env, row));
+    if (source.is<std::shared_ptr<const Table>>())
+        return filter_table(*source.as<std::shared_ptr<const Table>>(), *args[1], env, evaluate, row);
+    if (const std::vector<Value>* elements = sequence_elements(source))
+        return filter_elements(*elements, *args[1], env, evaluate, row);
+    if (source.is<std::shared_ptr<const LazySequence>>())
+        return with_transform(*source.as<std::shared_ptr<const LazySequence>>(), LazyTransformKind::Filter, args[1],
+                              env, evaluate, row);
+    return fail_with("filter() requires a table.");
+}
+
+constexpr std::string_view EXTEND_SOURCE_MESSAGE = "extend() requires a table or array.";
+
+// The column name `extend` adds: user text made a column name that is new
+// to the table, ignoring ASCII case.
+Result<std::string> new_column_name(std::string_view text, const std::vector<std::string>& existing) {
+    std::string name = to_snake_case(text);
+    if (name.empty())
+        return fail_with("extend()'s new column name has no letters or digits to build a column name from.");
+    std::string lowered = ascii_lower(name);
+    for (const auto& column : existing)
+        if (ascii_lower(column) == lowered)
+            return fail_with("extend() column name " + quote_name(name) + " already exists in this table.");
+    return name;
+}
+
+Result<Type> extend_table_result(const std::vector<Type>& args, const Call& call) {
+    if (args.size() != 3) return std::unexpected(fail(call, "extend() on a table takes a column name and expression."));
+    const Node& name_node = *call.args[1];
+    if (!name_node.is<Literal>() || !name_node.as<Literal>().value.is<std::string>())
+        return std::unexpected(fail(call, "extend()'s second argument must be a literal text column name."));
+    std::vector<TypeArg> columns = args[0].arg_list();
+    std::vector<std::string> existing;
+    for (const auto& column : columns) existing.push_back(column.label.value_or(""));
+    auto name = new_column_name(name_node.as<Literal>().value.as<std::string>(), existing);
+    if (!name) return std::unexpected(fail(call, std::move(name).error().message));
+    columns.push_back(TypeArg{std::move(*name), args[2]});
+    return Type("table", std::move(columns));
+}
+
+Result<Type> extend_array_result(const std::vector<Type>& args, const Call& call) {
+    if (args.size() != 2) return std::unexpected(fail(call, "extend() on an array takes exactly one value or array."));
+    if (args[0].arg_list().size() != 1) return std::unexpected(fail(call, "extend() requires a typed array."));
+    const Type& element = args[0].element();
+    if (args[1].name == "array") {
+        if (!(args[1].element() == element))
+            return std::unexpected(fail(call, "extend() cannot combine arrays with different element types."));
+    } else if (!(args[1] == element)) {
+        return std::unexpected(
+            fail(call, "extend() cannot add " + as_str(args[1]) + " to an array of " + as_str(element) + "."));
+    }
+    return args[0];
+}
+
+Result<Type> extend_result(const std::vector<Type>& args, const Call& call) {
+    if (args[0].name == "table") return extend_table_result(args, call);
+    if (args[0].name == "array") return extend_array_result(args, call);
+    return std::unexpected(fail(call, std::string(EXTEND_SOURCE_MESSAGE)));
+}
+
+Result<Value> extend_table(const Table& table, const std::vector<NodePtr>& args, const Environment& env,
+                           const EvaluateCallback& evaluate, const RowScope* row) {
+    TRY(Value text, evaluate(*args[1], env, row));
+    if (!text.is<std::string>()) return fail_with("extend()'s second argument must be a text column name.");
+    std::vector<std::string> existing;
+    for (const auto& [column, type] : table.schema) existing.push_back(column);
+    TRY(std::string name, new_column_name(text.as<std::string>(), existing));
+    // The new column's type comes from its first value, so there must be one.
+    if (table.schema.empty() || table.row_count() == 0)
+        return fail_with("extend() cannot determine a new column's type on an empty table.");
+    std::vector<Value> values;
+    values.reserve(table.row_count());
+    TRY_VOID(for_each_row(table, *args[2], env, evaluate, row,
+                          [&](size_t, Value result) { values.push_back(std::move(result)); }));
+    auto schema = table.schema;
+    schema.emplace_back(std::move(name), type_of(values.front()));
+    auto columns = table.columns;
+    columns.push_back(std::move(values));
+    TRY(Table out, Table::make(std::move(schema), std::move(columns)));
+    return make_value(std::move(out));
+}
+
+Result<Value> extend_array(const Array& array, const Node& addition, const Environment& env,
+                           const EvaluateCallback& evaluate, const RowScope* row) {
+    TRY(Value added, evaluate(addition, env, row));
+    std::vector<Value> values = array.values;
+    if (added.is<std::shared_ptr<const Array>>()) {
+        const auto& more = added.as<std::shared_ptr<const Array>>()->values;
+        values.insert(values.end(), more.begin(), more.end());
+    } else {
+        values.push_back(std::move(added));
+    }
+    TRY(Array out, Array::make(std::move(values), array.element_type));
+    return make_value(std::move(out));
+}
+
+Result<Value> extend_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                          const RowScope* row) {
+    TRY(Value source, evaluate(*args[0], env, row));
+    if (source.is<std::shared_ptr<const Table>>())
+        return extend_table(*source.as<std::shared_ptr<const Table>>(), args, env, evaluate, row);
+    if (source.is<std::shared_ptr<const Array>>())
+        return extend_array(*source.as<std::shared_ptr<const Array>>(), *args[1], env, evaluate, row);
+    return fail_with(std::string(EXTEND_SOURCE_MESSAGE));
+}
+
+}  // namespace
+
+void register_table(SpecMap& table) {
+    register_row_scoped(table, {
+        {"filter", 2, 2, filter_result, filter_impl, 1},
+        {"extend", 2, 3, extend_result, extend_impl, 2},
+    });
+}
 
 }  // namespace zerith

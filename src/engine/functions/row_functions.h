@@ -1,0 +1,65 @@
+// Pieces the row-scoped built-ins share: their registration line, which names
+// the argument evaluated per row, and the walk over an array's or column's
+// elements with `_` bound in a scope nested in the caller's.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/evaluator/row_scope.h"
+#include "engine/functions/helpers.h"
+#include "engine/functions/registry.h"
+#include "engine/values/collection.h"
+
+namespace zerith {
+
+struct RowScopedEntry {
+    std::string_view name;
+    uint32_t min_args;
+    std::optional<uint32_t> max_args;
+    ResultTypeFn result_type;
+    LazyImpl impl;
+    uint32_t row_scope_from;
+};
+void register_row_scoped(SpecMap& table, std::vector<RowScopedEntry> entries);
+
+// An array or column type that names its element type.
+bool is_element_sequence(const Type& t);
+// The elements of an array or column value; null for anything else.
+const std::vector<Value>* sequence_elements(const Value& v);
+// Row expressions keep a row only for the boolean true; anything else drops it.
+inline bool is_true(const Value& v) { return v.is<bool>() && v.as<bool>(); }
+
+// Evaluates `expression` once per element, in order, with `_` bound to the
+// element in a scope nested in `enclosing`, and hands each result to `visit`,
+// which returns false to stop early. The first failure ends the walk.
+template <class Visit>
+Result<void> for_each_element(const std::vector<Value>& elements, const Node& expression, const Environment& env,
+                              const EvaluateCallback& evaluate, const RowScope* enclosing, Visit visit) {
+    RowScope scope = nested_row_scope(enclosing);
+    Value& element_slot = scope["_"];
+    for (const Value& element : elements) {
+        element_slot = element;
+        TRY(Value result, evaluate(expression, env, &scope));
+        if (!visit(element, std::move(result))) break;
+    }
+    return {};
+}
+
+// The same per table row: the row's cells under their lower-case column names,
+// beside the caller's outer names (a column wins, as in the type checker).
+// `visit` gets the row's index and the result.
+template <class Visit>
+Result<void> for_each_row(const Table& table, const Node& expression, const Environment& env,
+                          const EvaluateCallback& evaluate, const RowScope* enclosing, Visit visit) {
+    RowScope outer = nested_row_scope(enclosing);
+    std::vector<RowScope> rows = row_dicts(table);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const auto& [name, value] : outer) rows[r].try_emplace(name, value);
+        TRY(Value result, evaluate(expression, env, &rows[r]));
+        visit(r, std::move(result));
+    }
+    return {};
+}
+
+}  // namespace zerith
