@@ -1,0 +1,147 @@
+// groupby: one row per distinct key of a column, with a count or an aggregate
+// of another column computed by the library's own sum, avg, min and max.
+#include <stdexcept>
+
+#include "engine/functions/helpers.h"
+#include "engine/functions/table_verb_support.h"
+
+namespace zerith {
+
+namespace {
+
+struct AggregateRule {
+    std::string_view function;
+    std::initializer_list<std::string_view> column_types;
+    std::string_view message;
+};
+
+const AggregateRule AGGREGATE_RULES[] = {
+    {"sum", {"int", "decimal", "currency", "tonnage", "percent", "duration", "complex"},
+     "sum() over a column requires a compatible type."},
+    {"avg", {"int", "decimal", "currency", "tonnage", "percent", "complex"},
+     "avg() over a column requires a numeric, quantity, or complex column."},
+    {"min", {"int", "decimal", "date", "datetime", "time", "currency", "tonnage", "percent", "text"},
+     "min() over a column requires a compatible type."},
+    {"max", {"int", "decimal", "date", "datetime", "time", "currency", "tonnage", "percent", "text"},
+     "max() over a column requires a compatible type."},
+};
+
+const AggregateRule* aggregate_rule(std::string_view function) {
+    for (const auto& rule : AGGREGATE_RULES)
+        if (rule.function == function) return &rule;
+    return nullptr;
+}
+
+// The second result column's name and type, the same at check and run time.
+TypeArg aggregate_column(const std::string& function, const std::string& written, const Type& column_type) {
+    if (function == "count") return {"count", Type::flat("int")};
+    bool averaged_number = function == "avg" && one_of(as_str(column_type), {"int", "decimal"});
+    return {function + "_" + written, averaged_number ? Type::flat("decimal") : column_type};
+}
+
+Result<Type> groupby_result(const std::vector<Type>& args, const Call& call) {
+    if (!is_table_type(args[0])) return std::unexpected(not_a_table(call));
+    TRY(std::string group, literal_text(call, 1, "group column"));
+    TRY(std::string aggregate, literal_text(call, 2, "aggregate column"));
+    TRY(std::string function, literal_text(call, 3, "aggregate function"));
+    const auto& columns = args[0].arg_list();
+    auto group_index = find_column(args[0], group);
+    if (!group_index) return std::unexpected(not_a_column(call, group));
+    if (function == "count") return table_type({columns[*group_index], aggregate_column(function, aggregate, {})});
+    const AggregateRule* rule = aggregate_rule(function);
+    if (!rule)
+        return std::unexpected(fail(call, "groupby()'s aggregate function must be one of [\"sum\", \"avg\", \"min\", "
+                                          "\"max\", \"count\"]."));
+    auto aggregate_index = find_column(args[0], aggregate);
+    if (!aggregate_index) return std::unexpected(not_a_column(call, aggregate));
+    const Type& column_type = columns[*aggregate_index].type;
+    if (!one_of(as_str(column_type), rule->column_types))
+        return std::unexpected(fail(call, std::string(rule->message)));
+    return table_type({columns[*group_index], aggregate_column(function, aggregate, column_type)});
+}
+
+Result<const std::string*> text_argument(const Value& value, std::string_view message) {
+    if (!value.is<std::string>()) return fail_with(std::string(message));
+    return &value.as<std::string>();
+}
+
+Result<size_t> group_column_index(const Table& table, const std::string& name) {
+    if (auto index = find_column(table, name)) return *index;
+    return fail_with("groupby(): " + quote_name(name) + " is not a column.");
+}
+
+// Rows of each distinct key, keys in order of first appearance. Keys are
+// equal structurally, so the int 1 and the decimal 1.0 are two groups.
+struct Groups {
+    std::vector<Value> keys;
+    std::vector<std::vector<size_t>> rows;
+};
+
+Groups group_rows(const std::vector<Value>& values) {
+    Groups groups;
+    for (size_t r = 0; r < values.size(); ++r) {
+        size_t g = 0;
+        while (g < groups.keys.size() && !(groups.keys[g] == values[r])) ++g;
+        if (g == groups.keys.size()) {
+            groups.keys.push_back(values[r]);
+            groups.rows.emplace_back();
+        }
+        groups.rows[g].push_back(r);
+    }
+    return groups;
+}
+
+const EagerImpl& library_aggregate(const std::string& function) {
+    SpecPtr spec = builtin_functions()->at(function);
+    const auto* eager = std::get_if<std::shared_ptr<const EagerImpl>>(&spec->implementation);
+    if (!eager) throw std::logic_error("aggregate built-in " + function + "() is not eager");
+    return **eager;
+}
+
+Result<std::vector<Value>> aggregate_groups(const Groups& groups, const std::string& function,
+                                            const std::string& written, const std::vector<Value>& values,
+                                            const Type& column_type) {
+    const EagerImpl& aggregate = library_aggregate(function);
+    std::vector<Value> results;
+    for (const auto& rows : groups.rows) {
+        std::vector<Value> members;
+        for (size_t r : rows) members.push_back(values[r]);
+        TRY(Column column, Column::make(written, std::move(members), column_type));
+        std::vector<Value> call_args{make_value(std::move(column))};
+        TRY(Value result, aggregate(call_args));
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+Result<Value> groupby_impl(std::vector<Value>& args) {
+    TRY(auto table, table_of(args[0], "groupby()"));
+    TRY(const std::string* group, text_argument(args[1], "groupby()'s group column must be text."));
+    TRY(const std::string* aggregate, text_argument(args[2], "groupby()'s aggregate column must be text."));
+    TRY(const std::string* function, text_argument(args[3], "groupby()'s aggregate function must be text."));
+    TRY(size_t group_index, group_column_index(*table, *group));
+    Groups groups = group_rows(table->columns[group_index]);
+    std::vector<Value> results;
+    Type column_type;
+    if (*function == "count") {
+        for (const auto& rows : groups.rows) results.push_back(Value::integer(static_cast<int64_t>(rows.size())));
+    } else {
+        TRY(size_t aggregate_index, group_column_index(*table, *aggregate));
+        column_type = table->schema[aggregate_index].second;
+        TRY(results,
+            aggregate_groups(groups, *function, *aggregate, table->columns[aggregate_index], column_type));
+    }
+    TypeArg second = aggregate_column(*function, *aggregate, column_type);
+    return table_value({table->schema[group_index], {*second.label, second.type}},
+                       {std::move(groups.keys), std::move(results)});
+}
+
+}  // namespace
+
+void register_groupby(SpecMap& table) {
+    register_entries(table, {
+        {"groupby", 4, 4, groupby_result, groupby_impl},
+    });
+}
+
+}  // namespace zerith

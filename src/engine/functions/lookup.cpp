@@ -1,0 +1,142 @@
+// lookup: adds to a table the values a reference table holds under the same
+// key, matching keys by their result text as a spreadsheet lookup does.
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/formatting/format_result.h"
+#include "engine/functions/helpers.h"
+#include "engine/functions/table_verb_support.h"
+
+namespace zerith {
+
+namespace {
+
+Result<size_t> column_of(const Call& call, const Type& table, const std::string& name, std::string_view which) {
+    if (auto index = find_column(table, name)) return *index;
+    return std::unexpected(fail(call, "lookup(): " + quote_name(name) + " is not a column of the " +
+                                          std::string(which) + "."));
+}
+
+// The policy as written: DuplicateKeys::Error or DuplicateKeys::Collect.
+std::optional<bool> collects(const Node& policy) {
+    if (!policy.is<Cast>()) return std::nullopt;
+    const auto& member = policy.as<Cast>();
+    if (!member.value->is<Identifier>() || member.value->as<Identifier>().name != "DuplicateKeys")
+        return std::nullopt;
+    if (member.written_target == "Error") return false;
+    if (member.written_target == "Collect") return true;
+    return std::nullopt;
+}
+
+Type looked_up_type(const Type& value_type, bool collect) {
+    return collect ? Type::of("array", value_type) : value_type;
+}
+
+Result<Type> lookup_result(const std::vector<Type>& args, const Call& call) {
+    if (!is_table_type(args[0]) || !is_table_type(args[2])) return std::unexpected(not_a_table(call));
+    TRY(std::string key, literal_text(call, 1, "key column (second argument)"));
+    TRY(std::string reference_key, literal_text(call, 3, "reference key column (fourth argument)"));
+    TRY(std::string value, literal_text(call, 4, "value column (fifth argument)"));
+    TRY(size_t key_index, column_of(call, args[0], key, "first table"));
+    TRY(size_t reference_key_index, column_of(call, args[2], reference_key, "reference table"));
+    TRY(size_t value_index, column_of(call, args[2], value, "reference table"));
+    const Type& key_type = args[0].arg_list()[key_index].type;
+    const Type& reference_key_type = args[2].arg_list()[reference_key_index].type;
+    if (!(key_type == reference_key_type))
+        return std::unexpected(fail(call, "lookup(): the key columns must be the same type (" + quote_name(key) +
+                                              " is " + as_str(key_type) + ", " + quote_name(reference_key) + " is " +
+                                              as_str(reference_key_type) + ")."));
+    const TypeArg& value_column = args[2].arg_list()[value_index];
+    std::string stored = value_column.label.value_or("");
+    if (find_column(args[0], stored))
+        return std::unexpected(fail(call, "lookup(): the first table already has a column " + quote_name(stored) + "."));
+    bool collect = false;
+    if (args.size() == 6) {
+        auto policy = collects(*call.args[5]);
+        if (!policy)
+            return std::unexpected(fail(call, "lookup()'s sixth argument must be a literal 'DuplicateKeys::Error' or "
+                                              "'DuplicateKeys::Collect'."));
+        collect = *policy;
+    }
+    std::vector<TypeArg> columns = args[0].arg_list();
+    columns.push_back({stored, looked_up_type(value_column.type, collect)});
+    return table_type(std::move(columns));
+}
+
+Result<bool> collect_policy(const std::vector<Value>& args) {
+    if (args.size() < 6) return false;
+    const auto* policy = std::get_if<std::shared_ptr<const EnumValue>>(&args[5]);
+    if (!policy || (*policy)->enum_name != "DuplicateKeys")
+        return fail_with("lookup()'s sixth argument must be 'DuplicateKeys::Error' or 'DuplicateKeys::Collect'.");
+    return (*policy)->variant == "Collect";
+}
+
+using ReferenceIndex = std::unordered_map<std::string, std::vector<Value>>;
+
+// Under the Error policy the first key met twice, in reference row order, is reported.
+Result<ReferenceIndex> index_reference(const std::vector<Value>& keys, const std::vector<Value>& values,
+                                       const std::string& key_name, bool collect) {
+    ReferenceIndex index;
+    for (size_t r = 0; r < keys.size(); ++r) {
+        std::string text = format_result(keys[r]);
+        auto& found = index[text];
+        found.push_back(values[r]);
+        if (!collect && found.size() > 1)
+            return fail_with("lookup(): the reference table has more than one row with " + quote_name(key_name) +
+                             " = " + text + ".");
+    }
+    return index;
+}
+
+std::string missing_keys_message(std::vector<std::string> missing) {
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    constexpr size_t SHOWN = 5;
+    std::string listed;
+    for (size_t i = 0; i < missing.size() && i < SHOWN; ++i) listed += (i == 0 ? "" : ", ") + missing[i];
+    return "lookup(): " + std::to_string(missing.size()) + (missing.size() == 1 ? " key" : " keys") +
+           " not found in the reference table: " + listed + (missing.size() > SHOWN ? ", …" : "");
+}
+
+Result<Value> lookup_impl(std::vector<Value>& args) {
+    TRY(auto table, table_of(args[0], "lookup()"));
+    TRY(auto reference, table_of(args[2], "lookup()'s reference"));
+    TRY(bool collect, collect_policy(args));
+    const std::string& reference_key = vouched_text(args[3]);
+    size_t key_index = vouched_column(*table, vouched_text(args[1]));
+    size_t reference_key_index = vouched_column(*reference, reference_key);
+    size_t value_index = vouched_column(*reference, vouched_text(args[4]));
+    const auto& [value_name, value_type] = reference->schema[value_index];
+    TRY(ReferenceIndex index, index_reference(reference->columns[reference_key_index],
+                                              reference->columns[value_index], reference_key, collect));
+    std::vector<Value> looked_up;
+    std::vector<std::string> missing;
+    for (const Value& key : table->columns[key_index]) {
+        std::string text = format_result(key);
+        auto found = index.find(text);
+        if (found == index.end()) {
+            missing.push_back(std::move(text));
+        } else if (collect) {
+            TRY(Array all, Array::make(found->second, value_type));
+            looked_up.push_back(make_value(std::move(all)));
+        } else {
+            looked_up.push_back(found->second.front());
+        }
+    }
+    if (!missing.empty()) return fail_with(missing_keys_message(std::move(missing)));
+    auto schema = table->schema;
+    auto columns = table->columns;
+    schema.emplace_back(value_name, looked_up_type(value_type, collect));
+    columns.push_back(std::move(looked_up));
+    return table_value(std::move(schema), std::move(columns));
+}
+
+}  // namespace
+
+void register_lookup(SpecMap& table) {
+    register_entries(table, {
+        {"lookup", 5, 6, lookup_result, lookup_impl},
+    });
+}
+
+}  // namespace zerith

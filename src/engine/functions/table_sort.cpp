@@ -1,0 +1,134 @@
+// sort: the rows of a table by a row expression, or the elements of an array
+// or column.
+#include <algorithm>
+#include <numeric>
+
+#include "engine/evaluator/names.h"
+#include "engine/evaluator/row_scope.h"
+#include "engine/functions/helpers.h"
+#include "engine/functions/table_verb_support.h"
+
+namespace zerith {
+
+namespace {
+
+bool is_sortable(const Type& t) {
+    return one_of(as_str(t), {"int", "decimal", "date", "datetime", "time", "text", "currency", "tonnage", "percent"});
+}
+
+bool is_direction_literal(const Call& call, size_t index) {
+    auto text = literal_text_of(call, index);
+    return text && one_of(ascii_lower(*text), {"asc", "desc"});
+}
+
+Result<Type> sort_sequence_result(const std::vector<Type>& args, const Call& call) {
+    if (args.size() == 3 || (args.size() == 2 && !is_direction_literal(call, 1)))
+        return std::unexpected(fail(call,
+                                    "sort() on an array or column takes an optional \"asc\"/\"desc\" direction, not a "
+                                    "row expression — sort a table's row expression with sort(t, [col], ...)."));
+    const Type& element = args[0].element();
+    if (!is_sortable(element))
+        return std::unexpected(fail(call,
+                                    "sort() requires an array/column of a sortable type (a number, date, datetime, "
+                                    "time, currency, tonnage, percent, or text)."));
+    return Type::of("array", element);
+}
+
+Result<Type> sort_table_result(const std::vector<Type>& args, const Call& call) {
+    if (args.size() == 1) return std::unexpected(fail(call, "sort() on a table needs a row expression to sort by."));
+    if (!is_sortable(args[1]))
+        return std::unexpected(fail(call,
+                                    "sort()'s row expression must produce a sortable value (a number, date, datetime, "
+                                    "time, currency, tonnage, percent, or text)."));
+    if (args.size() == 3 && !is_direction_literal(call, 2))
+        return std::unexpected(fail(call, "sort()'s third argument must be \"asc\" or \"desc\"."));
+    return args[0];
+}
+
+Result<Type> sort_result(const std::vector<Type>& args, const Call& call) {
+    const Type& subject = args[0];
+    bool sequence = (subject.name == "array" || subject.name == "column") && subject.arg_list().size() == 1;
+    if (sequence) return sort_sequence_result(args, call);
+    if (is_table_type(subject)) return sort_table_result(args, call);
+    return std::unexpected(not_a_table(call));
+}
+
+bool is_descending(const Value& direction) {
+    return direction.is<std::string>() && ascii_lower(direction.as<std::string>()) == "desc";
+}
+
+// Positions 0..n-1 in key order. Pairs that are not comparable count as
+// equal, and the sort is stable both ways, so ties keep their input order.
+std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending) {
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    Comparison before = descending ? Comparison::Greater : Comparison::Less;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return compare_values(keys[a], keys[b]) == before; });
+    return order;
+}
+
+std::vector<Value> reordered(const std::vector<Value>& values, const std::vector<size_t>& order) {
+    std::vector<Value> out;
+    out.reserve(order.size());
+    for (size_t i : order) out.push_back(values[i]);
+    return out;
+}
+
+Result<bool> descending_argument(const std::vector<NodePtr>& args, size_t index, const Environment& env,
+                                 const EvaluateCallback& evaluate, const RowScope* row) {
+    if (index >= args.size()) return false;
+    TRY(Value direction, evaluate(*args[index], env, row));
+    return is_descending(direction);
+}
+
+Result<Value> sort_elements(const std::vector<Value>& elements, bool descending) {
+    std::vector<Value> sorted = reordered(elements, stable_order(elements, descending));
+    Type element_type = sorted.empty() ? Type::flat("blank") : type_of(sorted.front());
+    TRY(Array array, Array::make(std::move(sorted), std::move(element_type)));
+    return make_value(std::move(array));
+}
+
+// The key expression runs once per row, in a scope nested in the caller's.
+Result<Value> sort_rows(const Table& table, const std::vector<NodePtr>& args, const Environment& env,
+                        const EvaluateCallback& evaluate, const RowScope* row) {
+    TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
+    std::vector<Value> keys;
+    keys.reserve(table.row_count());
+    for (auto& cells : row_dicts(table)) {
+        RowScope scope = nested_row_scope(row);
+        for (auto& [name, value] : cells) scope.insert_or_assign(name, std::move(value));
+        TRY(Value key, evaluate(*args[1], env, &scope));
+        keys.push_back(std::move(key));
+    }
+    std::vector<size_t> order = stable_order(keys, descending);
+    std::vector<std::vector<Value>> columns;
+    columns.reserve(table.columns.size());
+    for (const auto& column : table.columns) columns.push_back(reordered(column, order));
+    return table_value(table.schema, std::move(columns));
+}
+
+const std::vector<Value>* sequence_elements(const Value& value) {
+    if (value.is<std::shared_ptr<const Array>>()) return &value.as<std::shared_ptr<const Array>>()->values;
+    if (value.is<std::shared_ptr<const Column>>()) return &value.as<std::shared_ptr<const Column>>()->values;
+    return nullptr;
+}
+
+Result<Value> sort_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                        const RowScope* row) {
+    TRY(Value subject, evaluate(*args[0], env, row));
+    if (subject.is<std::shared_ptr<const Table>>())
+        return sort_rows(*subject.as<std::shared_ptr<const Table>>(), args, env, evaluate, row);
+    if (const auto* elements = sequence_elements(subject)) {
+        TRY(bool descending, descending_argument(args, 1, env, evaluate, row));
+        return sort_elements(*elements, descending);
+    }
+    return fail_with("sort() requires a table, array, or column.");
+}
+
+}  // namespace
+
+// Registered apart from the family's table: its row expression starts at argument 1.
+void register_sort(SpecMap& table) { table["sort"] = new_lazy("sort", 1, 3, sort_result, sort_impl, 1); }
+
+}  // namespace zerith
