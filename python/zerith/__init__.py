@@ -1,5 +1,6 @@
 """zerith: a small, statically typed calculation language with exact decimals."""
 from zerith._zerith import (
+    Calculator,
     Complex,
     Currency,
     Duration,
@@ -19,6 +20,7 @@ __all__ = [
     "evaluate_script",
     "evaluate_expression",
     "check",
+    "Calculator",
     "Currency",
     "Tonnage",
     "Percent",

@@ -1,5 +1,6 @@
-// The module's value classes and EvaluatedResult: native heap types whose
-// instances hold an engine payload and never change after construction.
+// The module's classes: Calculator, a session, and the value classes and
+// EvaluatedResult, whose instances hold an engine payload and never change
+// after construction.
 #pragma once
 
 #include <Python.h>
@@ -33,8 +34,8 @@ PyTypeObject* duration_type();
 PyTypeObject* complex_type();
 PyTypeObject* result_type();
 
-// Creates the classes and publishes them in the module's order: Currency,
-// Tonnage, Percent, Duration, Complex, EvaluatedResult. False with an error set.
+// Creates the classes and publishes them in the module's order: Calculator,
+// Currency, Tonnage, Percent, Duration, Complex, EvaluatedResult. False with an error set.
 bool add_value_classes(PyObject* module);
 
 PyObject* new_quantity(const Quantity& quantity);
@@ -44,6 +45,7 @@ PyObject* new_complex(const Complex& complex);
 PyObject* new_evaluated_result(PyRef value, PyRef category, PyRef variables);
 
 // Per-class creation, called by add_value_classes.
+PyTypeObject* create_calculator_type(PyObject* module);
 PyTypeObject* create_quantity_type(PyObject* module, QuantityKind kind);
 PyTypeObject* create_duration_type(PyObject* module);
 PyTypeObject* create_complex_type(PyObject* module);

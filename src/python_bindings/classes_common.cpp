@@ -63,6 +63,7 @@ PyTypeObject* complex_type() { return COMPLEX_TYPE; }
 PyTypeObject* result_type() { return RESULT_TYPE; }
 
 bool add_value_classes(PyObject* module) {
+    if (!publish(module, create_calculator_type(module), "Calculator")) return false;
     static constexpr std::pair<QuantityKind, const char*> QUANTITY_CLASSES[] = {
         {QuantityKind::Currency, "Currency"}, {QuantityKind::Tonnage, "Tonnage"}, {QuantityKind::Percent, "Percent"}};
     for (auto [kind, name] : QUANTITY_CLASSES) {

@@ -1,0 +1,210 @@
+// Calculator: a persistent session whose variables and declarations live
+// across calls.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "cli_style/render.h"
+#include "engine/session/session.h"
+#include "platform/terminal.h"
+#include "python_bindings/arguments.h"
+#include "python_bindings/boundary.h"
+#include "python_bindings/classes.h"
+#include "python_bindings/conversion.h"
+
+namespace zerith::bindings {
+
+namespace {
+
+struct CalculatorObject {
+    PyObject_HEAD
+    Calculator* session;
+};
+
+Calculator& session_of(PyObject* self) { return *reinterpret_cast<CalculatorObject*>(self)->session; }
+
+PyObject* calculator_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    if (!bind_tuple(Signature{"Calculator", {}, 0}, args, kwargs, {})) return nullptr;
+    auto session = std::make_unique<Calculator>(new_calculator());
+    auto* self = allocate_instance<CalculatorObject>(type);
+    if (!self) return nullptr;
+    self->session = session.release();
+    return reinterpret_cast<PyObject*>(self);
+}
+
+void calculator_dealloc(PyObject* self) {
+    delete reinterpret_cast<CalculatorObject*>(self)->session;
+    release_instance(self);
+}
+
+// The one text argument of a method.
+std::optional<std::string> read_text(const char* method, const char* name, PyObject* const* args, Py_ssize_t nargs,
+                                     PyObject* kwnames) {
+    const Signature signature{method, {name}, 1};
+    PyObject* given[1] = {};
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return std::nullopt;
+    return text_argument(signature, 0, given[0]);
+}
+
+// Runs the source and merges it only once the answer has been built, so a
+// failure anywhere leaves the session as it was.
+template <class Answer>
+PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answer) {
+    Calculator& session = session_of(self);
+    auto run = run_in_session(session, source);
+    if (!run) {
+        raise_zerith_error(run.error());
+        return nullptr;
+    }
+    PyObject* result = answer(run->evaluated);
+    if (result) commit_run(session, *run);
+    return result;
+}
+
+PyObject* calculator_eval(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto source = read_text("eval", "expression", args, nargs, kwnames);
+    if (!source) return nullptr;
+    return run_and_commit(self, *source, [](const Evaluated& run) { return value_to_py(run.value); });
+}
+
+PyObject* calculator_render(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto source = read_text("render", "source", args, nargs, kwnames);
+    if (!source) return nullptr;
+    return run_and_commit(self, *source, [](const Evaluated& run) {
+        return new_text(render_result(run.value, run.type, terminal::colour_enabled()));
+    });
+}
+
+PyObject* calculator_check(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto source = read_text("check", "source", args, nargs, kwnames);
+    if (!source) return nullptr;
+    auto type = check_in_session(session_of(self), *source);
+    if (!type) {
+        raise_zerith_error(type.error());
+        return nullptr;
+    }
+    return new_text(type->text());
+}
+
+PyObject* calculator_set(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const Signature signature{"set", {"name", "value"}, 2};
+    PyObject* given[2] = {};
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return nullptr;
+    auto name = text_argument(signature, 0, given[0]);
+    if (!name) return nullptr;
+    auto value = py_to_value(given[1]);
+    if (!value) return nullptr;
+    session_of(self).variables.insert_or_assign(std::move(*name), std::move(*value));
+    Py_RETURN_NONE;
+}
+
+PyObject* calculator_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto name = read_text("get", "name", args, nargs, kwnames);
+    if (!name) return nullptr;
+    const VariableMap& variables = session_of(self).variables;
+    auto found = variables.find(*name);
+    if (found == variables.end()) Py_RETURN_NONE;
+    return value_to_py(found->second);
+}
+
+PyObject* calculator_reset(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    if (!bind_fastcall(Signature{"reset", {}, 0}, args, nargs, kwnames, {})) return nullptr;
+    Calculator& session = session_of(self);
+    session.variables.clear();
+    session.mutability.clear();
+    Py_RETURN_NONE;
+}
+
+// Sorted, so neither the dict nor the repr depends on hashing.
+std::vector<const VariableMap::value_type*> sorted_variables(const VariableMap& variables) {
+    std::vector<const VariableMap::value_type*> entries;
+    for (const auto& entry : variables) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
+    return entries;
+}
+
+PyObject* calculator_variables(PyObject* self, void*) {
+    PyRef dict(PyDict_New());
+    if (!dict) return nullptr;
+    for (const auto* entry : sorted_variables(session_of(self).variables)) {
+        PyRef name(new_text(entry->first));
+        PyRef value(value_to_py(entry->second));
+        if (!name || !value || PyDict_SetItem(dict.get(), name.get(), value.get()) < 0) return nullptr;
+    }
+    return dict.release();
+}
+
+PyObject* calculator_repr(PyObject* self) {
+    std::string text = "Calculator(variables=[";
+    bool first = true;
+    for (const auto* entry : sorted_variables(session_of(self).variables)) {
+        if (!first) text += ", ";
+        text += entry->first;
+        first = false;
+    }
+    return new_text(text + "])");
+}
+
+constexpr int FASTCALL_KEYWORDS = METH_FASTCALL | METH_KEYWORDS;
+
+template <auto Fn>
+PyCFunction method() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Guard<Fn>::call));
+}
+
+PyMethodDef* calculator_methods() {
+    // Built on first call: the casted function pointers rule out constant initialisation.
+    static PyMethodDef methods[] = {
+        {"eval", method<calculator_eval>(), FASTCALL_KEYWORDS,
+         "eval($self, expression)\n--\n\n"
+         "Evaluates an expression or a full `let x = 5; x + 1` script,\n"
+         "merging any new bindings into this session, and returns the\n"
+         "value of the last statement."},
+        {"check", method<calculator_check>(), FASTCALL_KEYWORDS,
+         "check($self, source)\n--\n\n"
+         "Type-checks `source` against the current bindings without\n"
+         "evaluating it; returns the result type's name."},
+        {"render", method<calculator_render>(), FASTCALL_KEYWORDS,
+         "render($self, source)\n--\n\n"
+         "Like `eval()`, but returns the CLI-style rendered string (a\n"
+         "rounded-border table, or `value  (type)`) instead of a native\n"
+         "value. `python -m zerith`'s REPL prints this."},
+        {"set", method<calculator_set>(), FASTCALL_KEYWORDS, "set($self, name, value)\n--\n\n"},
+        {"get", method<calculator_get>(), FASTCALL_KEYWORDS,
+         "get($self, name)\n--\n\n"
+         "The value bound to `name`, or `None` if it isn't bound."},
+        {"reset", method<calculator_reset>(), FASTCALL_KEYWORDS, "reset($self)\n--\n\n"},
+        {nullptr, nullptr, 0, nullptr},
+    };
+    return methods;
+}
+
+PyGetSetDef CALCULATOR_GETSET[] = {
+    {"variables", ZERITH_GUARDED_GETTER(calculator_variables), nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+PyTypeObject* create_calculator_type(PyObject* module) {
+    PyType_Slot slots[] = {
+        {Py_tp_new, ZERITH_GUARDED(calculator_new)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(calculator_dealloc)},
+        {Py_tp_repr, ZERITH_GUARDED(calculator_repr)},
+        {Py_tp_methods, calculator_methods()},
+        {Py_tp_getset, CALCULATOR_GETSET},
+        {Py_tp_doc, const_cast<char*>(
+                        "Calculator()\n--\n\n"
+                        "A persistent zerith session: variables set via `set()` or bound by a\n"
+                        "`let` in `eval()` stay available to later calls, and `_` holds the\n"
+                        "last bare-expression result (unbound again right after a `let`) —\n"
+                        "the same behavior as the CLI's REPL. It is a thin wrapper over the\n"
+                        "engine's own Calculator session.")},
+        {0, nullptr},
+    };
+    PyType_Spec spec = {"zerith.Calculator", sizeof(CalculatorObject), 0,
+                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, slots};
+    return reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &spec, nullptr));
+}
+
+}  // namespace zerith::bindings
