@@ -19,7 +19,7 @@ Result<Type> format_result_type(const std::vector<Type>& args, const Call& call)
     return Type::flat("text");
 }
 
-// ---- Number patterns: prefix, number part ("#,##0.00", "0%"), suffix.
+// Number patterns: prefix, number part ("#,##0.00", "0%"), suffix.
 
 struct NumberPattern {
     std::string_view prefix;
@@ -104,7 +104,7 @@ Result<std::string> format_number_text(std::string_view pattern, const Decimal& 
     return out;
 }
 
-// ---- Duration templates: "{name}" and "{name:0Nd}".
+// Duration templates: "{name}" and "{name:0Nd}".
 
 struct DurationField {
     std::string_view name;
