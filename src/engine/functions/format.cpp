@@ -112,7 +112,7 @@ struct DurationField {
     size_t end;                             // just past the closing brace
 };
 
-// Python's \w: letters, numbers and the underscore, in any script.
+// Word characters: letters, numbers and the underscore, in any script.
 bool is_word_char(char32_t c) { return c == '_' || unicode::is_alphanumeric(c); }
 
 // Advances over a run of characters that satisfy `accept`; returns the run's end.
