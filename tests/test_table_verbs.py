@@ -65,3 +65,83 @@ def failure(source):
 def test_results(source, value, type_text):
     assert outcome(source) == (value, type_text)
 
+
+
+def test_empty_sort_has_blank_elements():
+    assert zerith.evaluate("type_of(sort(range(0)))") == "array{blank}"
+
+
+def test_verbs_leave_their_input_unchanged():
+    script = f'let t = {PAIR}; let u = setcell(droprow(append(sort(rename(t, "a", "c"), [c], "desc"), 9, "q"), 0), 0, "b", "w"); t'
+    assert zerith.evaluate(script) == {"a": [1, 2], "b": ["x", "y"]}
+
+
+DESCENDING_ONLY = (
+    "sort() on an array or column takes an optional \"asc\"/\"desc\" direction, not a row expression — "
+    "sort a table's row expression with sort(t, [col], ...)."
+)
+NOT_SORTABLE = (
+    "sort() requires an array/column of a sortable type (a number, date, datetime, time, currency, tonnage, "
+    "percent, or text)."
+)
+KEY_NOT_SORTABLE = (
+    "sort()'s row expression must produce a sortable value (a number, date, datetime, time, currency, tonnage, "
+    "percent, or text)."
+)
+
+
+@pytest.mark.parametrize(
+    "source, message",
+    [
+        ('select(array(1), "a")', "select()'s first argument must be a table."),
+        (f'select({PAIR}, concat("a"))', "select()'s column names must be literal text."),
+        (f'select({PAIR}, "c")', 'select(): "c" is not a column of this table.'),
+        (f'select({FRUIT}, "qty", "price", "QTY")', 'select() has a duplicate column name: "QTY".'),
+        ('rename(1, "a", "b")', "rename()'s first argument must be a table."),
+        (f'rename({PAIR}, concat("a"), "c")',
+         "rename()'s second argument (the old column name) must be literal text."),
+        (f'rename({PAIR}, "a", concat("c"))',
+         "rename()'s third argument (the new column name) must be literal text."),
+        (f'rename({PAIR}, "a", "?!")', "rename()'s new name has no letters or digits to build a column name from."),
+        (f'rename({PAIR}, "c", "d")', 'rename(): "c" is not a column of this table.'),
+        (f'rename({PAIR}, "a", " B ")', 'rename(): this table already has a column "b".'),
+        ('append("t", 1)', "append()'s first argument must be a table."),
+        (f'append({FRUIT}, "x", 1)', "append() expected 3 row values, got 2."),
+        (f'append({PAIR}, 1.5, "z")', 'append() value for column "a" must be int, got decimal.'),
+        (f"append({PAIR}, 1, 2)", 'append() value for column "b" must be text, got int.'),
+        # A column is not a record, though its labelled type matches a one-column table.
+        ('append(table(column("a", 1)), column("a", 2))', 'append() value for column "a" must be int, got column{a: int}.'),
+        (f'{RECORD}append({FRUIT}, Row {{ a: 3, b: "z" }})', "append() expected 3 row values, got 1."),
+        ("droprow(array(1), 0)", "droprow()'s first argument must be a table."),
+        (f"droprow({FRUIT}, 1.0)", "droprow()'s second argument (a row index) must be an int."),
+        (f"droprow({FRUIT}, -1)", "droprow(): row -1 is out of range (table has 3 row(s))."),
+        (f"droprow({FRUIT}, 3)", "droprow(): row 3 is out of range (table has 3 row(s))."),
+        ('setcell(1, 0, "a", 1)', "setcell()'s first argument must be a table."),
+        (f'setcell({PAIR}, "0", "a", 1)', "setcell()'s second argument (a row index) must be an int."),
+        (f'setcell({PAIR}, 0, concat("a"), 1)', "setcell()'s third argument (a column name) must be literal text."),
+        (f'setcell({PAIR}, 0, "c", 1)', 'setcell(): "c" is not a column of this table.'),
+        (f'setcell({PAIR}, 0, "A", 1.5)', 'setcell(): the value for column "A" must be int, got decimal.'),
+        (f'setcell({PAIR}, 2, "a", 5)', "setcell(): row 2 is out of range (table has 2 row(s))."),
+        ("sort(5)", "sort()'s first argument must be a table."),
+        ('sort("abc", "asc")', "sort()'s first argument must be a table."),
+        (f"sort({FRUIT})", "sort() on a table needs a row expression to sort by."),
+        (f"sort({FRUIT}, [price] > 1)", KEY_NOT_SORTABLE),
+        (f'sort({FRUIT}, [price], "up")', "sort()'s third argument must be \"asc\" or \"desc\"."),
+        (f'sort({FRUIT}, [price], concat("asc"))', "sort()'s third argument must be \"asc\" or \"desc\"."),
+        ("sort(array(1, 2), [_])", DESCENDING_ONLY),
+        ("sort(array(1, 2), |x| x)", DESCENDING_ONLY),
+        ('sort(array(1, 2), "up")', DESCENDING_ONLY),
+        ('sort(array(1, 2), "asc", "asc")', DESCENDING_ONLY),
+        ("sort(array(true, false))", NOT_SORTABLE),
+        ('sort(array(1d), "desc")', NOT_SORTABLE),
+    ],
+)
+def test_errors(source, message):
+    # The failing call is the source's last statement.
+    call_at = len(RECORD) if source.startswith(RECORD) else 0
+    assert failure(source) == f"{message} (at position {call_at})"
+
+
+def test_failing_row_expression_stops_the_sort():
+    source = f"sort({FRUIT}, 6 / ([price] - 1))"
+    assert failure(source) == f"Cannot divide by zero. (at position {source.index('6 /') + 2})"

@@ -1,0 +1,138 @@
+"""Grouping and lookup: groupby and lookup with its duplicate-key policies."""
+
+from decimal import Decimal
+
+import pytest
+
+import zerith
+from zerith import Currency, ZerithError
+
+SALES = (
+    'table(column("region", "North", "South", "North"), column("sales", 1, 5, 2), '
+    'column("amount", $1.25, $2, $0.75), column("day", "b", "a", "c"), column("ok", true, false, true))'
+)
+ORDERS = 'table(column("code", "B", "A", "B"), column("qty", 1, 2, 3))'
+PRICES = 'table(column("code", "A", "B", "C"), column("price", $1, $2, $3))'
+DOUBLED = 'table(column("code", "A", "B", "A"), column("price", $1, $2, $3))'
+
+
+def outcome(source):
+    """The converted value and the static type."""
+    return zerith.evaluate(source, {}), zerith.check(source, {})
+
+
+def failure(source):
+    with pytest.raises(ZerithError) as error:
+        zerith.evaluate(source, {})
+    return str(error.value)
+
+
+def keyed(*codes):
+    """A first table whose key column holds the given codes."""
+    quoted = ", ".join(f'"{code}"' for code in codes)
+    return f'table(column("code", {quoted}))'
+
+
+@pytest.mark.parametrize(
+    "source, value, type_text",
+    [
+        # Groups keep the order of their first row; count skips the aggregate column entirely.
+        (f'groupby({SALES}, "REGION", "missing", "count")', {"region": ["North", "South"], "count": [2, 1]},
+         "table{region: text, count: int}"),
+        (f'groupby({SALES}, "region", "Sales", "sum")', {"region": ["North", "South"], "sum_Sales": [3, 5]},
+         "table{region: text, sum_Sales: int}"),
+        (f'groupby({SALES}, "region", "sales", "avg")',
+         {"region": ["North", "South"], "avg_sales": [Decimal("1.5"), Decimal("5")]},
+         "table{region: text, avg_sales: decimal}"),
+        (f'groupby({SALES}, "region", "amount", "sum")',
+         {"region": ["North", "South"], "sum_amount": [Currency("2"), Currency("2")]},
+         "table{region: text, sum_amount: currency}"),
+        (f'groupby({SALES}, "region", "day", "min")', {"region": ["North", "South"], "min_day": ["b", "a"]},
+         "table{region: text, min_day: text}"),
+        (f'groupby({SALES}, "region", "day", "max")', {"region": ["North", "South"], "max_day": ["c", "a"]},
+         "table{region: text, max_day: text}"),
+        # Equal values: min keeps the first, max the last.
+        ('groupby(table(column("g", 1, 1), column("v", 2.50, 2.5)), "g", "v", "min")',
+         {"g": [1], "min_v": [Decimal("2.50")]}, "table{g: int, min_v: decimal}"),
+        ('groupby(table(column("g", 1, 1), column("v", 2.50, 2.5)), "g", "v", "max")',
+         {"g": [1], "max_v": [Decimal("2.5")]}, "table{g: int, max_v: decimal}"),
+        # Keys are equal structurally: 1.0 and 1.00 are one group.
+        ('groupby(table(column("g", 1.0, 2.0, 1.00), column("v", 1d, 2d, 3d)), "g", "v", "sum")',
+         {"g": [Decimal("1.0"), Decimal("2.0")], "sum_v": [zerith.Duration(days=4), zerith.Duration(days=2)]},
+         "table{g: decimal, sum_v: duration}"),
+        (f'groupby(droprow({SALES.replace("North", "N").replace("South", "S")}, 0), "region", "ok", "count")',
+         {"region": ["S", "N"], "count": [1, 1]}, "table{region: text, count: int}"),
+        # lookup: one probe per row; the value column keeps its stored name and type.
+        (f'lookup({ORDERS}, "CODE", {PRICES}, "code", "Price")',
+         {"code": ["B", "A", "B"], "qty": [1, 2, 3], "price": [Currency("2"), Currency("1"), Currency("2")]},
+         "table{code: text, qty: int, price: currency}"),
+        (f'lookup({ORDERS}, "code", {PRICES}, "code", "price", DuplicateKeys::Error)',
+         {"code": ["B", "A", "B"], "qty": [1, 2, 3], "price": [Currency("2"), Currency("1"), Currency("2")]},
+         "table{code: text, qty: int, price: currency}"),
+        (f'lookup({keyed("A", "B")}, "code", {DOUBLED}, "code", "price", DuplicateKeys::Collect)',
+         {"code": ["A", "B"], "price": [[Currency("1"), Currency("3")], [Currency("2")]]},
+         "table{code: text, price: array{currency}}"),
+    ],
+)
+def test_results(source, value, type_text):
+    assert outcome(source) == (value, type_text)
+
+
+ONE_OF = 'groupby()\'s aggregate function must be one of ["sum", "avg", "min", "max", "count"].'
+
+
+@pytest.mark.parametrize(
+    "source, message",
+    [
+        ('groupby(array(1), "a", "b", "count")', "groupby()'s first argument must be a table."),
+        (f'groupby({SALES}, concat("region"), "sales", "sum")', "groupby()'s group column must be literal text."),
+        (f'groupby({SALES}, "region", concat("sales"), "sum")', "groupby()'s aggregate column must be literal text."),
+        (f'groupby({SALES}, "region", "sales", concat("sum"))',
+         "groupby()'s aggregate function must be literal text."),
+        (f'groupby({SALES}, "Area", "sales", "count")', 'groupby(): "Area" is not a column of this table.'),
+        (f'groupby({SALES}, "region", "sales", "Sum")', ONE_OF),
+        (f'groupby({SALES}, "region", "sales", "median")', ONE_OF),
+        (f'groupby({SALES}, "region", "Total", "sum")', 'groupby(): "Total" is not a column of this table.'),
+        (f'groupby({SALES}, "region", "ok", "min")', "min() over a column requires a compatible type."),
+        (f'groupby({SALES}, "region", "ok", "max")', "max() over a column requires a compatible type."),
+        (f'groupby({SALES}, "region", "day", "sum")', "sum() over a column requires a compatible type."),
+        (f'groupby({SALES}, "region", "day", "avg")',
+         "avg() over a column requires a numeric, quantity, or complex column."),
+        ('groupby(table(column("g", 1, 2), column("v", 1d, 2d)), "g", "v", "avg")',
+         "avg() over a column requires a numeric, quantity, or complex column."),
+        # A failing aggregate stops groupby with its own message.
+        ('groupby(table(column("g", 1, 1), column("v", 9223372036854775807, 1)), "g", "v", "sum")',
+         "The result is too large to represent."),
+        (f'lookup(array(1), "code", {PRICES}, "code", "price")', "lookup()'s first argument must be a table."),
+        (f'lookup({ORDERS}, "code", array(1), "code", "price")', "lookup()'s first argument must be a table."),
+        (f'lookup({ORDERS}, concat("code"), {PRICES}, "code", "price")',
+         "lookup()'s key column (second argument) must be literal text."),
+        (f'lookup({ORDERS}, "code", {PRICES}, concat("code"), "price")',
+         "lookup()'s reference key column (fourth argument) must be literal text."),
+        (f'lookup({ORDERS}, "code", {PRICES}, "code", concat("price"))',
+         "lookup()'s value column (fifth argument) must be literal text."),
+        (f'lookup({ORDERS}, "sku", {PRICES}, "code", "price")', 'lookup(): "sku" is not a column of the first table.'),
+        (f'lookup({ORDERS}, "code", {PRICES}, "sku", "price")',
+         'lookup(): "sku" is not a column of the reference table.'),
+        (f'lookup({ORDERS}, "code", {PRICES}, "code", "cost")',
+         'lookup(): "cost" is not a column of the reference table.'),
+        (f'lookup({ORDERS}, "Qty", {PRICES}, "Code", "price")',
+         'lookup(): the key columns must be the same type ("Qty" is int, "Code" is text).'),
+        (f'lookup({ORDERS}, "code", {PRICES}, "code", "CODE")', 'lookup(): the first table already has a column "code".'),
+        (f'lookup({ORDERS}, "code", {PRICES}, "code", "price", if(true, DuplicateKeys::Error, DuplicateKeys::Collect))',
+         "lookup()'s sixth argument must be a literal 'DuplicateKeys::Error' or 'DuplicateKeys::Collect'."),
+        (f'lookup({ORDERS}, "code", {PRICES}, "code", "price", JoinKind::Inner)',
+         "lookup()'s sixth argument must be a literal 'DuplicateKeys::Error' or 'DuplicateKeys::Collect'."),
+        (f'lookup({ORDERS}, "code", {DOUBLED}, "Code", "price")',
+         'lookup(): the reference table has more than one row with "Code" = A.'),
+        # Missing keys are listed once each, in byte order, at most five of them.
+        (f'lookup({keyed("Z", "D", "A", "D", "Y")}, "code", {PRICES}, "code", "price")',
+         "lookup(): 3 keys not found in the reference table: D, Y, Z"),
+        (f'lookup({keyed("A", "a")}, "code", {PRICES}, "code", "price")',
+         "lookup(): 1 key not found in the reference table: a"),
+        (f'lookup({keyed("g", "f", "e", "d", "c", "b", "a")}, "code", {PRICES}, "code", "price")',
+         "lookup(): 7 keys not found in the reference table: a, b, c, d, e, …"),
+    ],
+)
+def test_errors(source, message):
+    assert failure(source) == f"{message} (at position 0)"
