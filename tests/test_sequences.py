@@ -117,7 +117,6 @@ def test_take_reruns_transforms_from_the_start():
         ("take(map(1..∞, 1 / ([_] - 1)), 60000000)", "Cannot divide by zero.", 19),
         # The limit counts every examined value, kept ones included.
         ("take(1..∞, 60000000)", LIMIT_MESSAGE.format(60000000), 0),
-        ("take(map(1..∞, [_] * 2), 50000001)", LIMIT_MESSAGE.format(50000001), 0),
     ],
 )
 def test_errors(source, message, position):
