@@ -185,13 +185,17 @@ Result<Value> ends_with_impl(std::vector<Value>& args) {
 
 Result<Value> replace_impl(std::vector<Value>& args) {
     TRY(auto texts, text_args(args, "replace"));
-    auto [text, search, replacement] = std::tuple(texts[0], texts[1], texts[2]);
+    std::string_view text = texts[0];
+    std::string_view search = texts[1];
+    std::string_view replacement = texts[2];
     if (search.empty()) return fail_with("replace()'s search text cannot be empty.");
     uint64_t occurrences = 0;
     for (size_t at = text.find(search); at != std::string_view::npos; at = text.find(search, at + search.size()))
         ++occurrences;
-    TRY_VOID(check_text_size("replace", text.size() - occurrences * search.size() + occurrences * replacement.size()));
+    uint64_t size = text.size() - occurrences * search.size() + occurrences * replacement.size();
+    TRY_VOID(check_text_size("replace", size));
     std::string out;
+    out.reserve(size);
     size_t from = 0;
     for (size_t at = text.find(search); at != std::string_view::npos; at = text.find(search, from)) {
         out.append(text.substr(from, at - from));
