@@ -72,7 +72,8 @@ def test_empty_sort_has_blank_elements():
 
 
 def test_verbs_leave_their_input_unchanged():
-    script = f'let t = {PAIR}; let u = setcell(droprow(append(sort(rename(t, "a", "c"), [c], "desc"), 9, "q"), 0), 0, "b", "w"); t'
+    reshaped = 'setcell(droprow(append(sort(rename(t, "a", "c"), [c], "desc"), 9, "q"), 0), 0, "b", "w")'
+    script = f"let t = {PAIR}; let u = {reshaped}; t"
     assert zerith.evaluate(script) == {"a": [1, 2], "b": ["x", "y"]}
 
 
@@ -110,7 +111,8 @@ KEY_NOT_SORTABLE = (
         (f'append({PAIR}, 1.5, "z")', 'append() value for column "a" must be int, got decimal.'),
         (f"append({PAIR}, 1, 2)", 'append() value for column "b" must be text, got int.'),
         # A column is not a record, though its labelled type matches a one-column table.
-        ('append(table(column("a", 1)), column("a", 2))', 'append() value for column "a" must be int, got column{a: int}.'),
+        ('append(table(column("a", 1)), column("a", 2))',
+         'append() value for column "a" must be int, got column{a: int}.'),
         (f'{RECORD}append({FRUIT}, Row {{ a: 3, b: "z" }})', "append() expected 3 row values, got 1."),
         ("droprow(array(1), 0)", "droprow()'s first argument must be a table."),
         (f"droprow({FRUIT}, 1.0)", "droprow()'s second argument (a row index) must be an int."),
@@ -140,6 +142,14 @@ def test_errors(source, message):
     # The failing call is the source's last statement.
     call_at = len(RECORD) if source.startswith(RECORD) else 0
     assert failure(source) == f"{message} (at position {call_at})"
+
+
+def test_row_closure_reads_the_enclosing_element():
+    source = f'map(array(1, -1), |k| select(sort({FRUIT}, |row| [price] * k), "name"))'
+    assert outcome(source) == (
+        [{"name": ["fig", "apple", "kiwi"]}, {"name": ["apple", "kiwi", "fig"]}],
+        "array{table{name: text}}",
+    )
 
 
 def test_failing_row_expression_stops_the_sort():

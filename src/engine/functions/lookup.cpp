@@ -49,7 +49,8 @@ Result<Type> lookup_result(const std::vector<Type>& args, const Call& call) {
     const TypeArg& value_column = args[2].arg_list()[value_index];
     std::string stored = value_column.label.value_or("");
     if (find_column(args[0], stored))
-        return std::unexpected(fail(call, "lookup(): the first table already has a column " + quote_name(stored) + "."));
+        return std::unexpected(
+            fail(call, "lookup(): the first table already has a column " + quote_name(stored) + "."));
     bool collect = false;
     if (args.size() == 6) {
         auto policy = collects(*call.args[5]);
