@@ -91,6 +91,8 @@ def test_bindings_carry_over_between_lines(terminal):
     terminal.enter("let x = 5", "5  (int)")
     terminal.enter("let price = $12.5", "$12.50  (currency)")
     terminal.enter("price * x", "$62.50  (currency)")
+    terminal.enter("_ * 2", "$125.00  (currency)")
+    terminal.enter("let x = 6", "immutable")
 
 
 @pytest.mark.parametrize(

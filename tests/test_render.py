@@ -263,12 +263,12 @@ def test_table_in_colour(tmp_path):
     bar = sgr(*BORDER) + "│" + RESET
     expected = "\n".join(
         [
-            sgr(*BORDER) + "╭───────┬─────╮" + RESET,
+            sgr(*BORDER) + "╭───────┬───╮" + RESET,
             bar + sgr(1, *rgb(122, 162, 247)) + " ok    " + RESET + bar + sgr(1, *rgb(122, 162, 247)) + " n " + RESET + bar,
-            sgr(*BORDER) + "├───────┼─────┤" + RESET,
+            sgr(*BORDER) + "├───────┼───┤" + RESET,
             bar + sgr(*rgb(158, 206, 106)) + " TRUE  " + RESET + bar + sgr(*rgb(125, 207, 255)) + " 1 " + RESET + bar,
             bar + sgr(*rgb(247, 118, 142)) + " FALSE " + RESET + bar + sgr(*rgb(125, 207, 255)) + " 2 " + RESET + bar,
-            sgr(*BORDER) + "╰───────┴─────╯" + RESET,
+            sgr(*BORDER) + "╰───────┴───╯" + RESET,
         ]
     )
     assert render_one(tmp_path, 'table(column("ok", true, false), column("n", 1, 2))', TRUECOLOR) == expected

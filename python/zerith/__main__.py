@@ -5,7 +5,7 @@ import re
 import sys
 import unicodedata
 
-from zerith import ZerithError, _zerith
+from zerith import Calculator, ZerithError
 
 PROMPT = "> "
 CONTINUATION_PROMPT = ". "
@@ -13,24 +13,6 @@ HISTORY_FILE = os.path.join("~", ".zerith_history")
 
 _POSITION_SUFFIX = re.compile(r"^(.*) \(at position (\d+)\)$", re.DOTALL)
 _OPENERS = {"(": ")", "[": "]", "{": "}"}
-
-
-class _ScriptSession:
-    """Carries `let` bindings from line to line with the stateless functions;
-    stands in only while the module has no Calculator."""
-
-    def __init__(self):
-        self.variables = {}
-
-    def render(self, source):
-        text = _zerith.render(source, self.variables)
-        self.variables.update(_zerith.evaluate_script(source, self.variables)["bindings"])
-        return text
-
-
-def _new_session():
-    calculator = getattr(_zerith, "Calculator", None)
-    return calculator() if calculator else _ScriptSession()
 
 
 def _split_error(error):
@@ -120,7 +102,7 @@ def _wants_more(source, error):
 def _run_source(source):
     """Runs a whole script and prints its rendering; the exit status."""
     try:
-        print(_new_session().render(source))
+        print(Calculator().render(source))
     except ZerithError as error:
         print(format_error(source, error), file=sys.stderr)
         return 1
@@ -152,7 +134,7 @@ def _save_history(history):
 
 
 def _repl():
-    session = _new_session()
+    session = Calculator()
     history = _enable_history()
     print("zerith: Ctrl-D to leave, Ctrl-C to drop a line.")
     lines = []
