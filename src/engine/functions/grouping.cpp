@@ -1,7 +1,5 @@
 // groupby: one row per distinct key of a column, with a count or an aggregate
 // of another column computed by the library's own sum, avg, min and max.
-#include <stdexcept>
-
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"
 
@@ -92,9 +90,10 @@ Groups group_rows(const std::vector<Value>& values) {
 }
 
 const EagerImpl& library_aggregate(const std::string& function) {
-    SpecPtr spec = builtin_functions()->at(function);
-    const auto* eager = std::get_if<std::shared_ptr<const EagerImpl>>(&spec->implementation);
-    if (!eager) throw std::logic_error("aggregate built-in " + function + "() is not eager");
+    auto found = builtin_functions()->find(function);
+    if (found == builtin_functions()->end()) broken_invariant("no aggregate built-in " + function + "()");
+    const auto* eager = std::get_if<std::shared_ptr<const EagerImpl>>(&found->second->implementation);
+    if (!eager) broken_invariant("aggregate built-in " + function + "() is not eager");
     return **eager;
 }
 

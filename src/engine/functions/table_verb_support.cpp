@@ -10,9 +10,9 @@ namespace {
 
 bool same_name(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
 
-[[noreturn]] void broken_invariant(const std::string& what) { throw std::logic_error(what); }
-
 }  // namespace
+
+void broken_invariant(const std::string& what) { throw std::logic_error(what); }
 
 std::optional<size_t> find_column(const Type& table, std::string_view name) {
     const auto& columns = table.arg_list();

@@ -36,10 +36,12 @@ std::optional<std::string> literal_text_of(const Call& call, size_t index);
 Result<std::string> literal_text(const Call& call, size_t index, std::string_view what);
 
 // Run side.
+// A guarantee of the checker found broken: an internal fault, which the Python
+// boundary reports as such, never an error of the user's script.
+[[noreturn]] void broken_invariant(const std::string& what);
 // The table a value holds, or "{what} requires a table.".
 Result<std::shared_ptr<const Table>> table_of(const Value& value, std::string_view what);
-// A column or text argument the checker vouched for; missing means a broken
-// invariant, which the Python boundary reports as an internal error.
+// A column or text argument the checker vouched for.
 size_t vouched_column(const Table& table, std::string_view name);
 const std::string& vouched_text(const Value& value);
 // The row an index names, with the out-of-range message of droprow/setcell.
