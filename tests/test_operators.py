@@ -300,7 +300,8 @@ def test_decimal_arithmetic_matches_exact_then_fitted(op, a, b):
         assert str(ours).startswith(BY_ZERO)
         return
     infinite = Decimal(2**96 - 1)
-    if op == "/" and abs(a) == infinite and abs(b) == infinite:
+    # copy_abs: abs() would round to the context precision first
+    if op == "/" and a.copy_abs() == infinite and b.copy_abs() == infinite:
         return
     expected = fit(exact("/" if op == "//" else op, a, b))
     if expected is not None and op == "//":

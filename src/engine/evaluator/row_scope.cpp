@@ -51,10 +51,11 @@ struct Substitution {
         return out;
     }
 
-    // A closure in the per-row slot of a row-scoped call opens one more row scope.
+    // The per-row arguments of a row-scoped call run one row scope further in,
+    // whether they are written as closures or as row expressions.
     bool opens_row_scope(const Call& call, size_t index) const {
         SpecPtr spec = functions.find(call.name);
-        return spec && spec->row_scope_from && *spec->row_scope_from == index && call.args[index]->is<Closure>();
+        return spec && spec->row_scope_from && index >= *spec->row_scope_from;
     }
 
     Result<NodePtr> call(const Node& node, const Call& c, const Renames& renames, size_t depth) const {

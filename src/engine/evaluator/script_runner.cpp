@@ -4,10 +4,9 @@
 #include <set>
 
 #include "engine/evaluator/evaluator.h"
-#include "engine/evaluator/modules.h"
+#include "engine/evaluator/statements.h"
 #include "engine/evaluator/type_checker.h"
 #include "engine/parser/parser.h"
-#include "engine/user_functions/declarations.h"
 
 namespace zerith {
 
@@ -18,38 +17,11 @@ Result<std::vector<Statement>> parse_checked(std::string_view source) {
     return parse_script(source);
 }
 
-std::string collision_kind(const FunctionSpec& spec) {
-    if (spec.is_struct_marker()) return "a struct type";
-    if (spec.is_enum_marker()) return "an enum type";
-    return "a function";
-}
-
-Result<void> check_let_name(const LetStmt& let, const FunctionTable& functions) {
-    if (SpecPtr spec = functions.find(let.name))
-        return fail_with(quote_name(let.name) + " is already declared as " + collision_kind(*spec) +
-                             "; it can't also be a variable name.",
-                         let.position);
-    return {};
-}
-
-// Registers a declaration or performs an import; other statements are not declarations.
-Result<void> declare(const Statement& statement, const TypeMap& types, ModuleImport& into) {
-    if (const auto* import = std::get_if<ImportStmt>(&statement))
-        return import_module(import->module, import->position, into);
-    return register_declaration(statement, into.functions, into.declared, types);
-}
-
 // Evaluates a statement's top expression; errors without a position get the expression's.
 Result<Value> evaluate_top(const Node& node, const Environment& env) {
     auto value = evaluate_node_inner(node, env, nullptr);
     if (!value) return std::unexpected(at_position(std::move(value).error(), node.position));
     return value;
-}
-
-TypeMap static_types(const VariableMap& variables) {
-    TypeMap types;
-    for (const auto& [name, value] : variables) types.emplace(name, type_of(value));
-    return types;
 }
 
 }  // namespace

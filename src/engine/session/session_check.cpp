@@ -1,7 +1,6 @@
 #include "engine/session/session_check.h"
 
-#include "engine/evaluator/modules.h"
-#include "engine/user_functions/declarations.h"
+#include "engine/evaluator/statements.h"
 #include "platform/unicode.h"
 
 namespace zerith {
@@ -15,26 +14,6 @@ struct CheckState {
     ModuleSet imported;
     const ModuleLoader* loader;
 };
-
-TypeMap static_types(const VariableMap& variables) {
-    TypeMap types;
-    for (const auto& [name, value] : variables) types.emplace(name, type_of(value));
-    return types;
-}
-
-std::string collision_kind(const FunctionSpec& spec) {
-    if (spec.is_struct_marker()) return "a struct type";
-    if (spec.is_enum_marker()) return "an enum type";
-    return "a function";
-}
-
-Result<void> check_let_name(const LetStmt& let, const FunctionTable& functions) {
-    if (SpecPtr spec = functions.find(let.name))
-        return fail_with(quote_name(let.name) + " is already declared as " + collision_kind(*spec) +
-                             "; it can't also be a variable name.",
-                         let.position);
-    return {};
-}
 
 Result<void> check_rebinding(const LetStmt& let, const Type& new_type, const CheckState& state) {
     auto mutable_ = state.mutability.find(let.name);
@@ -64,12 +43,9 @@ Result<Type> check_let(const LetStmt& let, CheckState& state) {
 
 // Modules the session imported earlier are in `state.imported`, so importing
 // one again is a no-op here as it is in the run.
-Result<void> declare(const Statement& statement, CheckState& state) {
-    if (const auto* import = std::get_if<ImportStmt>(&statement)) {
-        ModuleImport into{state.functions, nullptr, state.imported, state.loader};
-        return import_module(import->module, import->position, into);
-    }
-    return register_declaration(statement, state.functions, nullptr, state.types);
+Result<void> declare_in(const Statement& statement, CheckState& state) {
+    ModuleImport into{state.functions, nullptr, state.imported, state.loader};
+    return declare(statement, state.types, into);
 }
 
 }  // namespace
@@ -93,7 +69,7 @@ Result<Type> check_session_statements(const Calculator& session, const std::vect
         } else if (const auto* let = std::get_if<LetStmt>(&statement)) {
             TRY(last, check_let(*let, state));
         } else {
-            TRY_VOID(declare(statement, state));
+            TRY_VOID(declare_in(statement, state));
             last = Type::flat("blank");
         }
     }

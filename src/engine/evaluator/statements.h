@@ -1,0 +1,17 @@
+// Statement steps shared by the script runner, the script checker and the
+// Calculator's rebinding check.
+#pragma once
+
+#include "engine/evaluator/modules.h"
+#include "engine/evaluator/type_checker.h"
+
+namespace zerith {
+
+// The static environment of a set of variables: each value's type.
+TypeMap static_types(const VariableMap& variables);
+// A `let` may not name a function, struct or enum of the table.
+Result<void> check_let_name(const LetStmt& let, const FunctionTable& functions);
+// Registers a declaration, or performs an import, into `into`.
+Result<void> declare(const Statement& statement, const TypeMap& types, ModuleImport& into);
+
+}  // namespace zerith
