@@ -42,10 +42,8 @@ def test_values_and_types(source, value, type_text):
     assert zerith.check(source) == type_text
 
 
-# An outer closure parameter used in an inner row expression that is not
-# itself a closure is still rewritten to the inner "_" (the rewrite shifts
-# the name only inside inner closures), so it reads the wrong element.
-@pytest.mark.xfail(strict=True, reason="outer closure parameter in a bare inner row expression")
+# An outer closure parameter keeps meaning the outer element inside an inner
+# row expression, whether or not that expression is written as a closure.
 @pytest.mark.parametrize(
     "source, value",
     [
