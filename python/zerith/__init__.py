@@ -13,6 +13,7 @@ from zerith._zerith import (
     evaluate,
     evaluate_expression,
     evaluate_script,
+    render,
 )
 
 __all__ = [
@@ -20,6 +21,7 @@ __all__ = [
     "evaluate_script",
     "evaluate_expression",
     "check",
+    "render",
     "Calculator",
     "Currency",
     "Tonnage",
