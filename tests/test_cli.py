@@ -221,3 +221,17 @@ def test_unreadable_file_fails(tmp_path):
     completed = run_cli(tmp_path, str(tmp_path / "missing.zr"))
     assert completed.returncode == 1
     assert completed.stderr.startswith("error: cannot read ")
+
+
+def test_piped_input_runs_quietly(tmp_path):
+    completed = subprocess.run(
+        [sys.executable, "-m", "zerith"],
+        input="let x = 2\n(x *\n21)\n",
+        env=child_env(tmp_path),
+        capture_output=True,
+        text=True,
+        encoding="utf-8",
+        timeout=60,
+    )
+    assert (completed.returncode, completed.stdout) == (0, "> 2  (int)\n> . 42  (int)\n> \n")
+    assert not (tmp_path / ".zerith_history").exists()

@@ -135,8 +135,11 @@ def _save_history(history):
 
 def _repl():
     session = Calculator()
-    history = _enable_history()
-    print("zerith: Ctrl-D to leave, Ctrl-C to drop a line.")
+    # Piped input gets neither the greeting nor a history file.
+    interactive = sys.stdin.isatty()
+    history = _enable_history() if interactive else None
+    if interactive:
+        print("zerith: Ctrl-D to leave, Ctrl-C to drop a line.")
     lines = []
     interrupted = False
     while True:
