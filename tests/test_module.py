@@ -38,7 +38,12 @@ def test_command_prints_result_and_type(source, output):
 def test_command_reports_errors_with_their_position():
     completed = run_command_line("-c", "1 + y")
     assert completed.returncode == 1
-    assert completed.stderr == 'error: Unknown variable "y". (at position 4)\n'
+    assert completed.stderr.splitlines() == [
+        'error: Unknown variable "y".',
+        " --> line 1, column 5",
+        "1 | 1 + y",
+        "  |     ^",
+    ]
 
 
 def test_session_keeps_let_bindings_between_lines():

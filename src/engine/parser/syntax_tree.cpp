@@ -8,42 +8,9 @@ namespace {
 
 // Moves the children a node owns into `out`, leaving it childless.
 void take_children(NodeData& data, std::vector<NodePtr>& out) {
-    auto push = [&](NodePtr& p) {
-        if (p) out.push_back(std::move(p));
-    };
-    auto push_all = [&](std::vector<NodePtr>& list) {
-        for (auto& p : list) push(p);
-        list.clear();
-    };
-    std::visit(
-        [&](auto& n) {
-            using T = std::decay_t<decltype(n)>;
-            if constexpr (std::is_same_v<T, UnaryOp>) {
-                push(n.operand);
-            } else if constexpr (std::is_same_v<T, BinaryOp>) {
-                push(n.left);
-                push(n.right);
-            } else if constexpr (std::is_same_v<T, Call>) {
-                push_all(n.args);
-            } else if constexpr (std::is_same_v<T, Cast>) {
-                push(n.value);
-            } else if constexpr (std::is_same_v<T, MethodCall>) {
-                push(n.receiver);
-                push_all(n.args);
-            } else if constexpr (std::is_same_v<T, StructLiteral>) {
-                for (auto& f : n.fields) push(f.second);
-            } else if constexpr (std::is_same_v<T, Match>) {
-                push(n.subject);
-                for (auto& arm : n.arms) {
-                    push(arm.pattern);
-                    push(arm.body);
-                }
-                push(n.default_arm);
-            } else if constexpr (std::is_same_v<T, Closure>) {
-                push(n.body);
-            }
-        },
-        data);
+    for_each_child(data, [&](NodePtr& child) {
+        if (child) out.push_back(std::move(child));
+    });
 }
 
 void collect_variables(const Node& root, std::vector<std::string>& out) {
@@ -69,41 +36,11 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
                       out.end());
             continue;
         }
-        auto visit = [&](const NodePtr& child) {
+        if (node.is<Identifier>()) out.push_back(node.as<Identifier>().name);
+        if (node.is<Closure>()) stack.push_back({&node, out.size(), true});
+        for_each_child(node.data, [&](const NodePtr& child) {
             if (child) stack.push_back({child.get(), 0, false});
-        };
-        std::visit(
-            [&](const auto& n) {
-                using T = std::decay_t<decltype(n)>;
-                if constexpr (std::is_same_v<T, Identifier>) {
-                    out.push_back(n.name);
-                } else if constexpr (std::is_same_v<T, UnaryOp>) {
-                    visit(n.operand);
-                } else if constexpr (std::is_same_v<T, BinaryOp>) {
-                    visit(n.right);
-                    visit(n.left);
-                } else if constexpr (std::is_same_v<T, Call>) {
-                    for (const auto& a : n.args) visit(a);
-                } else if constexpr (std::is_same_v<T, Cast>) {
-                    visit(n.value);
-                } else if constexpr (std::is_same_v<T, MethodCall>) {
-                    visit(n.receiver);
-                    for (const auto& a : n.args) visit(a);
-                } else if constexpr (std::is_same_v<T, StructLiteral>) {
-                    for (const auto& f : n.fields) visit(f.second);
-                } else if constexpr (std::is_same_v<T, Match>) {
-                    visit(n.subject);
-                    for (const auto& arm : n.arms) {
-                        visit(arm.pattern);
-                        visit(arm.body);
-                    }
-                    visit(n.default_arm);
-                } else if constexpr (std::is_same_v<T, Closure>) {
-                    stack.push_back({&node, out.size(), true});
-                    visit(n.body);
-                }
-            },
-            node.data);
+        });
     }
 }
 

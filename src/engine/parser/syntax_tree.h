@@ -80,6 +80,42 @@ struct ExpressionStmt { NodePtr expr; };
 
 using Statement = std::variant<ExpressionStmt, LetStmt, FnDef, ImportStmt, StructDef, EnumDef, ImplBlock>;
 
+// Calls f on every child pointer of a node (null ones included), in source
+// order. `Data` is NodeData or const NodeData, so one walk serves readers and
+// the destructor that detaches children.
+template <class Data, class F>
+void for_each_child(Data& data, F&& f) {
+    std::visit(
+        [&](auto& n) {
+            using T = std::decay_t<decltype(n)>;
+            if constexpr (std::is_same_v<T, UnaryOp>) {
+                f(n.operand);
+            } else if constexpr (std::is_same_v<T, BinaryOp>) {
+                f(n.left);
+                f(n.right);
+            } else if constexpr (std::is_same_v<T, Call>) {
+                for (auto& a : n.args) f(a);
+            } else if constexpr (std::is_same_v<T, Cast>) {
+                f(n.value);
+            } else if constexpr (std::is_same_v<T, MethodCall>) {
+                f(n.receiver);
+                for (auto& a : n.args) f(a);
+            } else if constexpr (std::is_same_v<T, StructLiteral>) {
+                for (auto& field : n.fields) f(field.second);
+            } else if constexpr (std::is_same_v<T, Match>) {
+                f(n.subject);
+                for (auto& arm : n.arms) {
+                    f(arm.pattern);
+                    f(arm.body);
+                }
+                f(n.default_arm);
+            } else if constexpr (std::is_same_v<T, Closure>) {
+                f(n.body);
+            }
+        },
+        data);
+}
+
 // Sorted (byte order), distinct variable names a node refers to.
 std::vector<std::string> variables_in(const Node& node);
 
