@@ -9,10 +9,13 @@ from zerith._zerith import (
     Percent,
     Tonnage,
     ZerithError,
+    build_table,
     check,
+    editor_types,
     evaluate,
     evaluate_expression,
     evaluate_script,
+    parse_schema_spec,
     render,
 )
 
@@ -22,6 +25,9 @@ __all__ = [
     "evaluate_expression",
     "check",
     "render",
+    "build_table",
+    "parse_schema_spec",
+    "editor_types",
     "Calculator",
     "Currency",
     "Tonnage",

@@ -5,6 +5,7 @@
 #include "engine/evaluator/names.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/range.h"
+#include "table_workbench/schema_text_table.h"
 
 namespace zerith {
 
@@ -89,12 +90,50 @@ Result<Value> column_impl(std::vector<Value>& args) {
     return make_value(std::move(column));
 }
 
-// The schema-text forms of table() come with the table workbench.
-constexpr std::string_view TABLE_SCHEMA_UNAVAILABLE = "table() with a schema text is not supported yet.";
 constexpr std::string_view TABLE_ARGUMENTS = "table()'s arguments must all be column().";
+constexpr std::string_view TABLE_SCHEMA_ARITY = "table() with a schema text takes the schema and at most one array of rows.";
+
+std::string table_rows_message(const Type& given) {
+    return "table()'s second argument must be an array of rows shaped like the first argument's fields; got " +
+           given.text() + ".";
+}
+
+// table("name:text, qty:tonnage") and table(schema, rows): the schema is known
+// when checking, so the result type is the schema's own table type.
+Result<Type> schema_table_result(const std::string& schema_text, const std::vector<Type>& args, const Call& call) {
+    TRY(Table empty, table_from_schema_text(schema_text));
+    Type table_type = type_of(make_value(std::move(empty)));
+    if (args.size() > 2) return std::unexpected(fail(call, std::string(TABLE_SCHEMA_ARITY)));
+    if (args.size() == 2) {
+        const Type& rows = args[1];
+        if (rows.name != "array" || rows.arg_list().size() != 1 || !fields_match(table_type, rows.element().arg_list()))
+            return std::unexpected(fail(call, table_rows_message(rows)));
+    }
+    return table_type;
+}
+
+// Each struct of the array is one row, its fields taken by position.
+Result<Value> schema_table_impl(const std::string& schema_text, const std::vector<Value>& args) {
+    TRY(Table table, table_from_schema_text(schema_text));
+    if (args.size() > 2) return fail_with(std::string(TABLE_SCHEMA_ARITY));
+    if (args.size() == 1) return make_value(std::move(table));
+    const Array* rows = payload_of<Array>(args[1]);
+    if (!rows) return fail_with(table_rows_message(type_of(args[1])));
+    for (const Value& row : rows->values) {
+        const auto* record = std::get_if<std::shared_ptr<const StructValue>>(&row);
+        if (!record || (*record)->fields.size() != table.schema.size())
+            return fail_with(table_rows_message(type_of(args[1])));
+        for (size_t i = 0; i < table.schema.size(); ++i) {
+            const Value& cell = (*record)->fields[i].second;
+            if (!(type_of(cell) == table.schema[i].second)) return fail_with(table_rows_message(type_of(args[1])));
+            table.columns[i].push_back(cell);
+        }
+    }
+    return make_value(std::move(table));
+}
 
 Result<Type> table_result(const std::vector<Type>& args, const Call& call) {
-    if (literal_text(*call.args[0])) return std::unexpected(fail(call, std::string(TABLE_SCHEMA_UNAVAILABLE)));
+    if (const std::string* schema_text = literal_text(*call.args[0])) return schema_table_result(*schema_text, args, call);
     std::vector<TypeArg> columns;
     std::unordered_set<std::string> seen;
     for (const auto& t : args) {
@@ -110,7 +149,7 @@ Result<Type> table_result(const std::vector<Type>& args, const Call& call) {
 }
 
 Result<Value> table_impl(std::vector<Value>& args) {
-    if (args[0].is<std::string>()) return fail_with(std::string(TABLE_SCHEMA_UNAVAILABLE));
+    if (args[0].is<std::string>()) return schema_table_impl(args[0].as<std::string>(), args);
     std::vector<const Column*> columns;
     for (const auto& v : args) {
         const Column* column = payload_of<Column>(v);
