@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-READ_TIMEOUT = 20
+READ_TIMEOUT = 60  # generous: CI machines can be slow to start a child
 
 
 def child_env(tmp_path, **extra):
