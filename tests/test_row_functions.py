@@ -35,6 +35,9 @@ def error_of(source):
          "table{qty: int, name: text, tag: boolean}"),
         ("extend(array(1, 2), 3)", [1, 2, 3], "array{int}"),
         ("extend(array(1), array(2, 3))", [1, 2, 3], "array{int}"),
+        # An empty filter result takes the element type of what is added to it.
+        ("extend(filter(array(1), false), 4)", [4], "array{int}"),
+        ("extend(filter(array(1), false), array(4, 5))", [4, 5], "array{int}"),
     ],
 )
 def test_values_and_types(source, value, type_text):

@@ -146,7 +146,11 @@ Result<Value> extend_array(const Array& array, const Node& addition, const Envir
     } else {
         values.push_back(std::move(added));
     }
-    TRY(Array out, Array::make(std::move(values), array.element_type));
+    // An empty array may carry the "blank" placeholder of an empty filter,
+    // map or sort; the checker matched the added values to the real element
+    // type, so they decide it.
+    Type element = array.values.empty() && !values.empty() ? type_of(values.front()) : array.element_type;
+    TRY(Array out, Array::make(std::move(values), std::move(element)));
     return make_value(std::move(out));
 }
 
