@@ -17,6 +17,7 @@ def error_of(source, variables=None):
         ("let k = 10; let f = |x: int| x + k; let k = 0; f(1)", 11),  # captured by value
         ("let f = |a: int, b: int| a < b; f(1, 2)", True),
         ("let g = |x: int| x; let h = g; h(7)", 7),
+        ("struct P { x: int }; let f = |p: P| p::x; f(P { x: 2 })", 2),  # a struct annotation names its type
         ("match 2 { 1 => \"a\", 2 => \"b\", _ => \"c\" }", "b"),
         ("match 9 { 1 => \"a\", _ => \"z\" }", "z"),
         ("match DuplicateKeys::Error { DuplicateKeys::Error => 1, DuplicateKeys::Collect => 2 }", 1),
@@ -59,6 +60,7 @@ def test_types(source, type_text):
         ("let n = 1; n(2)", "Unknown function: n().", 11),
         ("|x| x + 1", 'Closure parameter "x" needs a type annotation (x: type) — there\'s no argument type here '
          "to infer it from.", 1),
+        ("|x: foo| 1", 'Unknown or unsupported closure parameter "x" type "foo".', 1),
         ("2024-01-01::weekday", "Cast targets must be uppercase: use '::WEEKDAY' instead of '::weekday'.", 10),
         ('"x"::FOO', "Cannot cast a text value to foo.", 3),
         ("DuplicateKeys::Blue", '"DuplicateKeys" has no variant "Blue". Available: Error, Collect.', 13),

@@ -16,15 +16,9 @@ TypeMap types_of(const std::unordered_map<std::string, Value>& values) {
 }  // namespace
 
 Result<Value> make_closure(const Closure& closure, const Environment& env, const RowScope* row) {
-    std::vector<Type> param_types;
+    TRY(std::vector<Type> param_types, closure_parameter_types(closure, env.functions));
     TypeMap static_env = types_of(env.variables);
-    for (const auto& param : closure.params) {
-        // Annotations are checked before evaluation; an unannotated parameter
-        // only reaches here when the checker was bypassed.
-        Type type = param.annotation ? *param.annotation : Type::flat("blank");
-        param_types.push_back(type);
-        static_env.insert_or_assign(param.name, type);
-    }
+    for (size_t i = 0; i < param_types.size(); ++i) static_env.insert_or_assign(closure.params[i].name, param_types[i]);
     std::optional<TypeMap> row_types;
     if (row) row_types = types_of(*row);
     TRY(Type result, check_types(*closure.body, static_env, env.functions, row_types ? &*row_types : nullptr));

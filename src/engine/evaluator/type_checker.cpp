@@ -282,22 +282,29 @@ struct Checker {
 
     Result<Type> closure(const Node& node) const {
         const auto& closure = node.as<Closure>();
+        TRY(std::vector<Type> params, closure_parameter_types(closure, functions));
         TypeMap inner = variables;
-        std::vector<Type> params;
-        for (const auto& param : closure.params) {
-            if (!param.annotation)
-                return fail_with("Closure parameter " + quote_name(param.name) + " needs a type annotation (" +
-                                     param.name + ": type) — there's no argument type here to infer it from.",
-                                 param.position);
-            params.push_back(*param.annotation);
-            inner.insert_or_assign(param.name, *param.annotation);
-        }
+        for (size_t i = 0; i < params.size(); ++i) inner.insert_or_assign(closure.params[i].name, params[i]);
         TRY(Type body, check_types(*closure.body, inner, functions, row));
         return Type::function(params, body);
     }
 };
 
 }  // namespace
+
+Result<std::vector<Type>> closure_parameter_types(const Closure& closure, const FunctionTable& functions) {
+    std::vector<Type> params;
+    for (const auto& param : closure.params) {
+        if (!param.annotation)
+            return fail_with("Closure parameter " + quote_name(param.name) + " needs a type annotation (" +
+                                 param.name + ": type) — there's no argument type here to infer it from.",
+                             param.position);
+        TRY(Type type, validate_annotation(*param.annotation, "closure parameter " + quote_name(param.name),
+                                           param.position, functions));
+        params.push_back(std::move(type));
+    }
+    return params;
+}
 
 std::optional<Type> equality_type(const Type& left, const Type& right, const FunctionTable& functions) {
     if (left == right) {
