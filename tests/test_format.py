@@ -90,6 +90,8 @@ def test_calendar_patterns(value, pattern, expected):
         # Braces that form no placeholder stay as they are.
         (Duration(seconds=5), "{} {hours:2d} {seconds:0d} {{seconds}}", "{} {hours:2d} {seconds:0d} {5}"),
         (Duration(seconds=5), "{seconds", "{seconds"),
+        # Only word characters form a name; "²" is a number but not a digit.
+        (Duration(seconds=5), "{x²}", "{x²}"),
         (Duration(seconds=5), "plain", "plain"),
     ],
 )
@@ -114,6 +116,8 @@ def test_format_through_the_language():
         (Decimal("79228162514264337593543950335"), "0%", "The result is too large to represent."),
         (Duration(seconds=5), "{weeks}", 'Invalid duration format "{weeks}".'),
         (Duration(seconds=5), "ok {héllo}", 'Invalid duration format "ok {héllo}".'),
+        (Duration(seconds=5), "{e\u0301}", 'Invalid duration format "{e\\u{301}}".'),
+        (Duration(seconds=5), "{a\u203fb}", 'Invalid duration format "{a\u203fb}".'),
         (Duration(seconds=5), "{seconds:099999999999999999999d}", 'Invalid duration format "{seconds:099999999999999999999d}".'),
         (Duration(seconds=5), "{seconds:018446744073709551615d}", 'Invalid duration format "{seconds:018446744073709551615d}".'),
         (Duration(seconds=5), "{seconds:0\u0663d}", 'Invalid duration format "{seconds:0\u0663d}".'),

@@ -216,6 +216,12 @@ bool is_combining_mark(char32_t c) {
     return category_in(c, {Category::Mn, Category::Mc, Category::Me});
 }
 
+bool is_word_char(char32_t c) {
+    if (c < 0x80) return c == '_' || (c >= '0' && c <= '9') || is_alphabetic(c);
+    if (c == 0x200C || c == 0x200D) return true;  // Join_Control
+    return is_alphabetic(c) || category_in(c, {Category::Nd, Category::Mn, Category::Mc, Category::Me, Category::Pc});
+}
+
 bool is_printable(char32_t c) {
     if (c < 0x80) return c >= 0x20 && c < 0x7F;
     if (c > MAX_SCALAR) return false;

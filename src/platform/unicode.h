@@ -21,6 +21,7 @@ bool is_alphanumeric(char32_t c);        // alphabetic or numeric
 bool is_decimal_digit(char32_t c);       // Nd (what \d matches)
 bool is_whitespace(char32_t c);          // the White_Space property
 bool is_combining_mark(char32_t c);      // Mn, Mc, Me
+bool is_word_char(char32_t c);           // what \w matches: alphabetic, Nd, marks, Pc, joiners
 bool is_printable(char32_t c);           // not Cc, Cf, Cs, Co, Cn, Zl, Zp, or Zs other than U+0020
 
 // Full case mappings (may give more than one character).

@@ -112,9 +112,6 @@ struct DurationField {
     size_t end;                             // just past the closing brace
 };
 
-// Word characters: letters, numbers and the underscore, in any script.
-bool is_word_char(char32_t c) { return c == '_' || unicode::is_alphanumeric(c); }
-
 // Advances over a run of characters that satisfy `accept`; returns the run's end.
 template <class Accept>
 size_t scan_run(std::string_view text, size_t i, Accept accept) {
@@ -129,7 +126,7 @@ size_t scan_run(std::string_view text, size_t i, Accept accept) {
 
 // A field placeholder starting at text[start] == '{', or nullopt when the braces do not form one.
 std::optional<DurationField> match_duration_field(std::string_view text, size_t start) {
-    size_t name_end = scan_run(text, start + 1, is_word_char);
+    size_t name_end = scan_run(text, start + 1, unicode::is_word_char);
     if (name_end == start + 1) return std::nullopt;
     std::string_view name = text.substr(start + 1, name_end - start - 1);
     if (text.substr(name_end).starts_with("}")) return DurationField{name, std::nullopt, name_end + 1};
