@@ -235,3 +235,19 @@ def test_piped_input_runs_quietly(tmp_path):
     )
     assert (completed.returncode, completed.stdout) == (0, "> 2  (int)\n> . 42  (int)\n> \n")
     assert not (tmp_path / ".zerith_history").exists()
+
+
+def test_piped_input_ending_inside_a_statement_shows_its_error(tmp_path):
+    completed = subprocess.run(
+        [sys.executable, "-m", "zerith"],
+        input="(1 +\n",
+        env=child_env(tmp_path),
+        capture_output=True,
+        text=True,
+        encoding="utf-8",
+        timeout=60,
+    )
+    assert completed.stderr == (
+        "error: Expected a number, date, duration, string, variable, function, '[column]', or '('.\n"
+        " --> line 1, column 5\n1 | (1 +\n  |     ^\n"
+    )

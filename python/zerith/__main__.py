@@ -99,6 +99,19 @@ def _wants_more(source, error):
     return position is not None and position >= len(source.rstrip().encode("utf-8"))
 
 
+def _run_statement(session, source, forced):
+    """Runs one statement in the session and prints the outcome; whether it needs more lines."""
+    try:
+        print(session.render(source))
+    except ZerithError as error:
+        if not forced and _wants_more(source, error):
+            return True
+        print(format_error(source, error), file=sys.stderr)
+    except KeyboardInterrupt:
+        print("(interrupted)", file=sys.stderr)
+    return False
+
+
 def _run_source(source):
     """Runs a whole script and prints its rendering; the exit status."""
     try:
@@ -147,6 +160,9 @@ def _repl():
             line = input(CONTINUATION_PROMPT if lines else PROMPT)
         except EOFError:
             print()
+            # Input that ends inside a statement still gets its error, not silence.
+            if lines:
+                _run_statement(session, "\n".join(lines), forced=True)
             break
         except KeyboardInterrupt:
             # A first Ctrl-C drops the statement; a second one in a row leaves.
@@ -167,14 +183,8 @@ def _repl():
         source = "\n".join(lines)
         if not forced and _open_brackets_or_string(source):
             continue
-        try:
-            print(session.render(source))
-        except ZerithError as error:
-            if not forced and _wants_more(source, error):
-                continue
-            print(format_error(source, error), file=sys.stderr)
-        except KeyboardInterrupt:
-            print("(interrupted)", file=sys.stderr)
+        if _run_statement(session, source, forced):
+            continue
         lines = []
     _save_history(history)
     return 0
