@@ -16,6 +16,10 @@ namespace {
 constexpr uint64_t EXAMINATION_LIMIT = 50'000'000;
 // Up-front reservation; a runaway count must not reserve its full size.
 constexpr size_t INITIAL_RESERVE = 1024;
+// Pending map/filter steps per sequence. Each step's closure keeps the
+// sequence it was built on alive, so a chain grown in a loop (reduce) costs
+// memory and time quadratic in its length.
+constexpr size_t TRANSFORM_LIMIT = 1000;
 
 ResultTypeFn transform_result_type() {
     return [](const std::vector<Type>&, const Call& call) -> Result<Type> {
@@ -142,6 +146,9 @@ Result<Type> transformed_element_type(const Node& expression, const Environment&
 
 Result<Value> with_transform(const LazySequence& sequence, LazyTransformKind kind, const NodePtr& expression,
                              const Environment& env, const EvaluateCallback& evaluate, const RowScope* enclosing) {
+    if (sequence.transforms.size() >= TRANSFORM_LIMIT)
+        return fail_with("A lazy sequence can hold at most " + std::to_string(TRANSFORM_LIMIT) +
+                         " pending map() and filter() steps; use take() to evaluate it first.");
     LazySequence out = sequence;
     if (kind == LazyTransformKind::Map) {
         TRY(out.element_type, transformed_element_type(*expression, env, sequence.element_type, enclosing));
