@@ -25,6 +25,9 @@ def failure(source):
         ("array(1, 2, 3)", [1, 2, 3], "array{int}"),
         ("array(1.5, 2.0)", [Decimal("1.5"), Decimal("2.0")], "array{decimal}"),
         ("array(array(1), array(2, 3))", [[1], [2, 3]], "array{array{int}}"),
+        # An empty filter result fits beside arrays of its real element type.
+        ("array(filter(array(1), false), array(2))", [[], [2]], "array{array{int}}"),
+        ('column("a", array(1), filter(array(1), false))', [[1], []], "column{a: array{int}}"),
         ("matrix(array(1, 2), array(3, 4))", [[1, 2], [3, 4]], "matrix{int}"),
         ("matrix(range(0))", [[]], "matrix{int}"),
         # Column names go through the snake-case rule; the label is in the type.

@@ -27,6 +27,8 @@ def error_of(source):
         ('filter(column("a", 1, 2, 3), [_] <> 2)', [1, 3], "array{int}"),
         # The outer element stays reachable inside the inner row expression.
         ("map(array(1, 2), |x| filter(array(1, 2, 3), |y| y > x))", [[2, 3], [3]], "array{array{int}}"),
+        ("map(array(3, 1), |x| filter(array(1, 2, 3), |y| y > x))", [[], [2, 3]], "array{array{int}}"),
+        ("map(array(1, 3), |x| filter(array(1, 2, 3), |y| y > x))", [[2, 3], []], "array{array{int}}"),
         (f'extend({T}, "Unit Price", [qty] * 2)',
          {"qty": [1, 2, 3], "name": ["a", "b", "c"], "unit_price": [2, 4, 6]},
          "table{qty: int, name: text, unit_price: int}"),

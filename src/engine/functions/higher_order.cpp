@@ -36,7 +36,7 @@ Result<Value> map_impl(const std::vector<NodePtr>& args, const Environment& env,
         results.push_back(std::move(result));
         return true;
     }));
-    Type element = results.empty() ? Type::flat("blank") : type_of(results.front());
+    Type element = settled_element_type(results);
     TRY(Array mapped, Array::make(std::move(results), std::move(element)));
     return make_value(std::move(mapped));
 }
