@@ -6,8 +6,20 @@ namespace zerith {
 
 namespace {
 
+// Doubling a collection in a loop (reduce with extend) would otherwise grow
+// until the process runs out of memory; this bound is five ranges' worth.
+constexpr size_t MAX_COLLECTION_ELEMENTS = 50'000'000;
+
+Result<void> check_size(size_t elements) {
+    if (elements > MAX_COLLECTION_ELEMENTS)
+        return fail_with("A collection can hold at most " + std::to_string(MAX_COLLECTION_ELEMENTS) +
+                         " elements; this one would hold " + std::to_string(elements) + ".");
+    return {};
+}
+
 // No widening: an element must have exactly the recorded type.
 Result<void> check_elements(const std::vector<Value>& values, const Type& element_type) {
+    TRY_VOID(check_size(values.size()));
     for (const Value& v : values) {
         Type actual = type_of(v);
         if (actual != element_type)
@@ -27,6 +39,7 @@ Result<Matrix> Matrix::make(Type element_type, std::vector<std::vector<Value>> r
     for (const auto& row : rows) {
         if (row.size() != rows.front().size()) return fail_with("All rows must have the same length.");
     }
+    TRY_VOID(check_size(rows.empty() ? 0 : rows.size() * rows.front().size()));
     for (const auto& row : rows) TRY_VOID(check_elements(row, element_type));
     return Matrix{std::move(element_type), std::move(rows)};
 }
@@ -36,6 +49,7 @@ Result<Table> Table::make(std::vector<std::pair<std::string, Type>> schema, std:
         if (column.size() != columns.front().size()) return fail_with("All columns must have the same length.");
     }
     if (schema.size() != columns.size()) return fail_with("Schema and columns must have the same length.");
+    TRY_VOID(check_size(columns.empty() ? 0 : columns.size() * columns.front().size()));
     return Table{std::move(schema), std::move(columns)};
 }
 
