@@ -65,6 +65,13 @@ class Terminal:
     def type(self, text):
         os.write(self.controller, text.encode("utf-8"))
 
+    def interrupt(self):
+        # Let the child settle into its read first: a Ctrl-C that lands between
+        # the prompt being drawn and the read starting is only noticed on the
+        # next key press.
+        time.sleep(0.5)
+        self.type("\x03")
+
     def enter(self, line, until):
         self.type(line + "\n")
         return self.read_until(until)
@@ -137,16 +144,16 @@ def test_failed_line_changes_nothing(terminal):
 
 def test_ctrl_c_drops_the_open_statement(terminal):
     terminal.enter("1 +", ". ")
-    terminal.type("\x03")
+    terminal.interrupt()
     terminal.read_until("> ")
     output = terminal.enter("2", "2  (int)")
     assert "3  (int)" not in output
 
 
 def test_ctrl_c_twice_at_the_prompt_leaves(terminal):
-    terminal.type("\x03")
+    terminal.interrupt()
     terminal.read_until("> ")
-    terminal.type("\x03")
+    terminal.interrupt()
     assert terminal.exit_status() == 0
 
 

@@ -17,6 +17,8 @@ def error_of(source, variables=None):
         ("let k = 10; let f = |x: int| x + k; let k = 0; f(1)", 11),  # captured by value
         ("let f = |a: int, b: int| a < b; f(1, 2)", True),
         ("let g = |x: int| x; let h = g; h(7)", 7),
+        # a function value called by name inside a closure is captured with it
+        ("let g = |y: int| y * 10; let f = |x: int| g(x) + 1; f(4)", 41),
         ("struct P { x: int }; let f = |p: P| p::x; f(P { x: 2 })", 2),  # a struct annotation names its type
         ("match 2 { 1 => \"a\", 2 => \"b\", _ => \"c\" }", "b"),
         ("match 9 { 1 => \"a\", _ => \"z\" }", "z"),

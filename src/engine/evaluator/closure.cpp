@@ -13,6 +13,22 @@ TypeMap types_of(const std::unordered_map<std::string, Value>& values) {
     return types;
 }
 
+// Names of calls in the body: a call can reach a function value held in a
+// variable (`let g = |y: int| y; |x: int| g(x)`), which must be captured too.
+std::vector<std::string> called_names(const Node& body) {
+    std::vector<std::string> names;
+    std::vector<const Node*> pending{&body};
+    while (!pending.empty()) {
+        const Node* node = pending.back();
+        pending.pop_back();
+        if (node->is<Call>()) names.push_back(node->as<Call>().name);
+        for_each_child(node->data, [&](const NodePtr& child) {
+            if (child) pending.push_back(child.get());
+        });
+    }
+    return names;
+}
+
 }  // namespace
 
 Result<Value> make_closure(const Closure& closure, const Environment& env, const RowScope* row) {
@@ -25,9 +41,11 @@ Result<Value> make_closure(const Closure& closure, const Environment& env, const
 
     auto captured = std::make_shared<Environment>();
     captured->functions = env.functions;
-    for (const auto& name : variables_in(*closure.body)) {
+    auto capture = [&](const std::string& name) {
         if (auto it = env.variables.find(name); it != env.variables.end()) captured->variables.insert(*it);
-    }
+    };
+    for (const auto& name : variables_in(*closure.body)) capture(name);
+    for (const auto& name : called_names(*closure.body)) capture(name);
     std::shared_ptr<const RowScope> captured_row = row ? std::make_shared<const RowScope>(*row) : nullptr;
     std::vector<std::string> names;
     for (const auto& param : closure.params) names.push_back(param.name);
