@@ -49,6 +49,15 @@ struct Guard<Fn> {
     }
 };
 
+// A guarded callback as the function of a PyMethodDef, whatever its calling
+// convention (the cast through a plain function pointer keeps g++ quiet).
+template <auto Fn>
+PyCFunction guarded_method() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Guard<Fn>::call));
+}
+
+inline constexpr int FASTCALL_KEYWORDS = METH_FASTCALL | METH_KEYWORDS;
+
 // A guarded callback as a type slot or method table entry.
 #define ZERITH_GUARDED(fn) reinterpret_cast<void*>(&::zerith::bindings::Guard<fn>::call)
 // A guarded getter for a PyGetSetDef.

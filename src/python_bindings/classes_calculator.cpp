@@ -145,35 +145,30 @@ PyObject* calculator_repr(PyObject* self) {
     return new_text(text + "])");
 }
 
-constexpr int FASTCALL_KEYWORDS = METH_FASTCALL | METH_KEYWORDS;
 
-template <auto Fn>
-PyCFunction method() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Guard<Fn>::call));
-}
 
 PyMethodDef* calculator_methods() {
     // Built on first call: the casted function pointers rule out constant initialisation.
     static PyMethodDef methods[] = {
-        {"eval", method<calculator_eval>(), FASTCALL_KEYWORDS,
+        {"eval", guarded_method<calculator_eval>(), FASTCALL_KEYWORDS,
          "eval($self, expression)\n--\n\n"
          "Evaluates an expression or a full `let x = 5; x + 1` script,\n"
          "merging any new bindings into this session, and returns the\n"
          "value of the last statement."},
-        {"check", method<calculator_check>(), FASTCALL_KEYWORDS,
+        {"check", guarded_method<calculator_check>(), FASTCALL_KEYWORDS,
          "check($self, source)\n--\n\n"
          "Type-checks `source` against the current bindings without\n"
          "evaluating it; returns the result type's name."},
-        {"render", method<calculator_render>(), FASTCALL_KEYWORDS,
+        {"render", guarded_method<calculator_render>(), FASTCALL_KEYWORDS,
          "render($self, source)\n--\n\n"
          "Like `eval()`, but returns the CLI-style rendered string (a\n"
          "rounded-border table, or `value  (type)`) instead of a native\n"
          "value. `python -m zerith`'s REPL prints this."},
-        {"set", method<calculator_set>(), FASTCALL_KEYWORDS, "set($self, name, value)\n--\n\n"},
-        {"get", method<calculator_get>(), FASTCALL_KEYWORDS,
+        {"set", guarded_method<calculator_set>(), FASTCALL_KEYWORDS, "set($self, name, value)\n--\n\n"},
+        {"get", guarded_method<calculator_get>(), FASTCALL_KEYWORDS,
          "get($self, name)\n--\n\n"
          "The value bound to `name`, or `None` if it isn't bound."},
-        {"reset", method<calculator_reset>(), FASTCALL_KEYWORDS, "reset($self)\n--\n\n"},
+        {"reset", guarded_method<calculator_reset>(), FASTCALL_KEYWORDS, "reset($self)\n--\n\n"},
         {nullptr, nullptr, 0, nullptr},
     };
     return methods;

@@ -136,25 +136,20 @@ PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     return new_text(render_result(evaluated->value, evaluated->type, terminal::colour_enabled()));
 }
 
-constexpr int FASTCALL_KEYWORDS = METH_FASTCALL | METH_KEYWORDS;
 
-template <auto Fn>
-PyCFunction fastcall() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Guard<Fn>::call));
-}
 
 }  // namespace
 
 PyMethodDef* entry_functions() {
     // Built on first call: the casted function pointers rule out constant initialisation.
     static PyMethodDef functions[] = {
-    {"evaluate", fastcall<evaluate>(), FASTCALL_KEYWORDS,
+    {"evaluate", guarded_method<evaluate>(), FASTCALL_KEYWORDS,
      "evaluate(expression, variables=None)\n--\n\n"
      "Evaluate a zerith expression (or a full `let x = 5; x + 1` script —\n"
      "this accepts anything evaluate_script() does, just returning the\n"
      "bare value instead of a bindings dict) and return its value as a\n"
      "native Python object. `variables` binds names for it to use."},
-    {"evaluate_script", fastcall<evaluate_script>(), FASTCALL_KEYWORDS,
+    {"evaluate_script", guarded_method<evaluate_script>(), FASTCALL_KEYWORDS,
      "evaluate_script(script, variables=None)\n--\n\n"
      "Evaluate a full zerith script — `let name = expr` statements\n"
      "separated by `;`, ending in a plain expression or another `let`.\n"
@@ -164,18 +159,18 @@ PyMethodDef* entry_functions() {
      "— `bindings` holds every `let` this script made (not just the\n"
      "last), so callers can merge them into their own session state the\n"
      "same way the CLI's REPL does."},
-    {"evaluate_expression", fastcall<evaluate_expression>(), FASTCALL_KEYWORDS,
+    {"evaluate_expression", guarded_method<evaluate_expression>(), FASTCALL_KEYWORDS,
      "evaluate_expression(expression, variables=None)\n--\n\n"
      "Evaluate `expression` (a single expression or a full `let`-chain\n"
      "script) and return an [`EvaluatedResult`]. Raises [`ExpressionError`]\n"
      "— not [`ZerithError`] — so a caller can read `error.position` directly\n"
      "instead of parsing it out of the message."},
-    {"check", fastcall<check>(), FASTCALL_KEYWORDS,
+    {"check", guarded_method<check>(), FASTCALL_KEYWORDS,
      "check(expression, variables=None)\n--\n\n"
      "Type-check `expression` (or a full script) against `variables`\n"
      "without evaluating it, returning the name of its result type (e.g.\n"
      "`\"currency\"`, `\"array{int}\"`). Raises `ZerithError` on a type error."},
-    {"render", fastcall<render>(), FASTCALL_KEYWORDS,
+    {"render", guarded_method<render>(), FASTCALL_KEYWORDS,
      "render(expression, variables=None)\n--\n\n"
      "Evaluate `expression` and return the CLI-style rendered string\n"
      "instead of a native value. Raises `ZerithError` on any error."},

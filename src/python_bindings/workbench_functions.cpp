@@ -183,17 +183,13 @@ PyObject* rewrite_formula_hook(PyObject*, PyObject* args) {
     return new_text(rewrite_column_casts(std::string_view(text, static_cast<size_t>(length)), *columns));
 }
 
-template <auto Fn>
-PyCFunction guarded() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Guard<Fn>::call));
-}
 
 }  // namespace
 
 PyMethodDef* workbench_functions() {
     // Built on first call: the casted function pointers rule out constant initialisation.
     static PyMethodDef functions[] = {
-        {"build_table", guarded<build_table>(), METH_FASTCALL | METH_KEYWORDS,
+        {"build_table", guarded_method<build_table>(), FASTCALL_KEYWORDS,
          "build_table(schema, rows)\n--\n\n"
          "Materializes a table from a schema (name, type, formula) triples and\n"
          "raw text rows — the same table-editor logic `zerith_table` and the\n"
@@ -205,12 +201,12 @@ PyMethodDef* workbench_functions() {
          "problems (row is `-1` when a problem isn't row-specific, e.g. a bad\n"
          "column name) to highlight every offending cell at once, not just\n"
          "the first."},
-        {"parse_schema_spec", guarded<parse_schema_spec_py>(), METH_FASTCALL | METH_KEYWORDS,
+        {"parse_schema_spec", guarded_method<parse_schema_spec_py>(), FASTCALL_KEYWORDS,
          "parse_schema_spec(spec)\n--\n\n"
          "Parses a schema spec (\"name:type, qty:tonnage\") into the same\n"
          "`{\"schema\": [...], \"rows\": []}` shape `ZerithTableEditor.state` uses,\n"
          "for seeding a fresh empty table."},
-        {"editor_types", guarded<editor_types>(), METH_NOARGS,
+        {"editor_types", guarded_method<editor_types>(), METH_NOARGS,
          "editor_types()\n--\n\n"
          "The type choices `ZerithTableEditor`'s column-type dropdown offers,\n"
          "as `{\"key\": ..., \"label\": ...}` pairs."},
@@ -225,7 +221,7 @@ namespace zerith::bindings {
 
 PyMethodDef* workbench_test_hooks() {
     static PyMethodDef hooks[] = {
-        {"_rewrite_formula", guarded<rewrite_formula_hook>(), METH_VARARGS, nullptr},
+        {"_rewrite_formula", guarded_method<rewrite_formula_hook>(), METH_VARARGS, nullptr},
         {nullptr, nullptr, 0, nullptr},
     };
     return hooks;
