@@ -21,9 +21,8 @@ Result<void> check_size(size_t elements) {
 Result<void> check_elements(const std::vector<Value>& values, const Type& element_type) {
     TRY_VOID(check_size(values.size()));
     for (const Value& v : values) {
-        Type actual = type_of(v);
-        if (actual != element_type)
-            return fail_with("Expected " + element_type.text() + ", got " + actual.text() + ".");
+        if (!has_type(v, element_type))
+            return fail_with("Expected " + element_type.text() + ", got " + type_of(v).text() + ".");
     }
     return {};
 }

@@ -199,18 +199,29 @@ std::vector<TypeArg> labelled(const std::string& label, const Type& type) {
     return {TypeArg{label, type}};
 }
 
+// Values whose type has no arguments, named without building a Type; empty
+// for the kinds whose type carries arguments.
+struct FlatName {
+    std::string_view operator()(const Number& n) const { return std::holds_alternative<int64_t>(n) ? "int" : "decimal"; }
+    std::string_view operator()(bool) const { return "boolean"; }
+    std::string_view operator()(const std::string&) const { return "text"; }
+    std::string_view operator()(const Date&) const { return "date"; }
+    std::string_view operator()(const DateTime&) const { return "datetime"; }
+    std::string_view operator()(const Time&) const { return "time"; }
+    std::string_view operator()(const Duration&) const { return "duration"; }
+    std::string_view operator()(const Quantity& q) const { return quantity_keyword(q.kind); }
+    std::string_view operator()(const Complex&) const { return "complex"; }
+    std::string_view operator()(Blank) const { return "blank"; }
+    std::string_view operator()(Char) const { return "char"; }
+    std::string_view operator()(const ContainerNumber&) const { return "container"; }
+    std::string_view operator()(const TypeValue&) const { return "type"; }
+    std::string_view operator()(const std::shared_ptr<const EnumValue>& e) const { return e->enum_name; }
+    template <class T>
+    std::string_view operator()(const std::shared_ptr<const T>&) const { return {}; }
+};
+
+// Only the kinds FlatName leaves empty reach this.
 struct TypeOf {
-    Type operator()(const Number& n) const { return Type(std::holds_alternative<int64_t>(n) ? "int" : "decimal"); }
-    Type operator()(bool) const { return Type("boolean"); }
-    Type operator()(const std::string&) const { return Type("text"); }
-    Type operator()(const Date&) const { return Type("date"); }
-    Type operator()(const DateTime&) const { return Type("datetime"); }
-    Type operator()(const Time&) const { return Type("time"); }
-    Type operator()(const Duration&) const { return Type("duration"); }
-    Type operator()(const Quantity& q) const { return Type(std::string(quantity_keyword(q.kind))); }
-    Type operator()(const Complex&) const { return Type("complex"); }
-    Type operator()(Blank) const { return Type("blank"); }
-    Type operator()(Char) const { return Type("char"); }
     Type operator()(const std::shared_ptr<const Column>& c) const { return Type("column", labelled(c->name, c->element_type)); }
     Type operator()(const std::shared_ptr<const Table>& t) const {
         std::vector<TypeArg> args;
@@ -220,17 +231,16 @@ struct TypeOf {
     }
     Type operator()(const std::shared_ptr<const Array>& a) const { return Type::of("array", a->element_type); }
     Type operator()(const std::shared_ptr<const Matrix>& m) const { return Type::of("matrix", m->element_type); }
-    Type operator()(const ContainerNumber&) const { return Type("container"); }
-    Type operator()(const TypeValue&) const { return Type("type"); }
     Type operator()(const std::shared_ptr<const StructValue>& s) const {
         std::vector<TypeArg> args;
         args.reserve(s->fields.size());
         for (const auto& [name, value] : s->fields) args.push_back(TypeArg{name, type_of(value)});
         return Type(s->name, std::move(args));
     }
-    Type operator()(const std::shared_ptr<const EnumValue>& e) const { return Type(e->enum_name); }
     Type operator()(const std::shared_ptr<const FunctionValue>& f) const { return f->signature; }
     Type operator()(const std::shared_ptr<const LazySequence>& l) const { return Type::of("lazy", l->element_type); }
+    template <class T>
+    Type operator()(const T&) const { return Type(); }
 };
 
 }  // namespace
@@ -245,7 +255,17 @@ std::partial_ordering structural_compare(const Value& a, const Value& b) {
     return std::visit(SameKindCompare{b}, static_cast<const ValueVariant&>(a));
 }
 
-Type type_of(const Value& v) { return std::visit(TypeOf{}, static_cast<const ValueVariant&>(v)); }
+Type type_of(const Value& v) {
+    const auto& variant = static_cast<const ValueVariant&>(v);
+    if (std::string_view flat = std::visit(FlatName{}, variant); !flat.empty()) return Type(std::string(flat));
+    return std::visit(TypeOf{}, variant);
+}
+
+bool has_type(const Value& v, const Type& t) {
+    std::string_view flat = std::visit(FlatName{}, static_cast<const ValueVariant&>(v));
+    if (flat.empty()) return type_of(v) == t;
+    return !t.has_args() && t.name == flat;
+}
 
 std::string label(std::string_view keyword) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> LABELS{{

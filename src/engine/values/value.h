@@ -142,6 +142,8 @@ bool operator==(const Value& a, const Value& b);
 std::partial_ordering structural_compare(const Value& a, const Value& b);
 
 Type type_of(const Value& v);
+// type_of(v) == t, without building a Type for values of argument-free types.
+bool has_type(const Value& v, const Type& t);
 // Descriptive label of a type keyword ("int" -> "a whole number"); other text unchanged.
 std::string label(std::string_view keyword);
 

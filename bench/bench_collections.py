@@ -1,0 +1,112 @@
+"""Throughput of large arrays, tables and lazy sequences: zerith against Python peers.
+
+    pip install numpy   # optional peer
+    python bench/bench_collections.py
+
+Each case runs the same work in zerith (one evaluate_expression call, parsing
+and conversion included; the table case runs in a session holding the table) and in plain Python; NumPy is timed too when it is
+importable. Prints milliseconds per run and the ratio of each peer to zerith
+(>1 means zerith is faster).
+"""
+import decimal
+import itertools
+import timeit
+
+import zerith
+
+try:
+    import numpy
+except ImportError:  # the peer is optional
+    numpy = None
+
+N = 1_000_000
+M = 200_000
+
+D = decimal.Decimal
+DECIMALS = [D(i) / 4 for i in range(M)]
+ROWS = [{"id": i, "amount": D(i % 1000) / 10} for i in range(M)]
+SESSION = zerith.Calculator()
+SESSION.eval("struct Row { id: int, amount: decimal }")
+SESSION.eval(
+    f'let t = table("id:int, amount:decimal", map(range({M}), |x| Row {{ id: x, amount: (x % 1000) / 10.0 }}))'
+)
+SESSION.eval(f"let xs = map(range({M}), |x| x / 4.0)")
+
+
+def _numpy(fn):
+    return fn if numpy is not None else None
+
+
+CASES = [
+    (
+        f"sum(range({N}))",
+        {},
+        lambda: sum(range(N)),
+        _numpy(lambda: numpy.arange(N).sum()),
+    ),
+    (
+        f"sum(range({N}) * 2)",
+        {},
+        lambda: sum([x * 2 for x in range(N)]),
+        _numpy(lambda: (numpy.arange(N) * 2).sum()),
+    ),
+    (
+        f"sum(range({M}) + range({M}))",
+        {},
+        lambda: sum([a + b for a, b in zip(range(M), range(M))]),
+        _numpy(lambda: (numpy.arange(M) + numpy.arange(M)).sum()),
+    ),
+    (
+        f"sum(map(range({M}), |x| x * 2))",
+        {},
+        lambda: sum(map(lambda x: x * 2, range(M))),
+        None,
+    ),
+    (
+        f"reduce(range({M}), 0, |acc, x| acc + x)",
+        {},
+        lambda: __import__("functools").reduce(lambda acc, x: acc + x, range(M), 0),
+        None,
+    ),
+    (
+        "rowcount(filter(t, [amount] > 50))",
+        SESSION,
+        lambda: len([r for r in ROWS if r["amount"] > 50]),
+        None,
+    ),
+    (
+        "take(filter(map(1..∞, |x| x * 3), |x| x % 2 == 0), 50000)",
+        {},
+        lambda: list(itertools.islice((y for y in (x * 3 for x in itertools.count(1)) if y % 2 == 0), 50000)),
+        None,
+    ),
+    (
+        "sum(xs * 1.5)",
+        SESSION,
+        lambda: sum([x * D("1.5") for x in DECIMALS]),
+        None,
+    ),
+]
+
+
+def per_run(fn, number=3):
+    return min(timeit.repeat(fn, number=number, repeat=3)) / number * 1e3
+
+
+def main():
+    print(f"{'case':<58} {'zerith ms':>10} {'python ms':>10} {'ratio':>7} {'numpy ms':>9} {'ratio':>7}")
+    for source, variables, python, numpy_peer in CASES:
+        if isinstance(variables, zerith.Calculator):
+            ours = per_run(lambda: variables.eval(source))
+        else:
+            ours = per_run(lambda: zerith.evaluate_expression(source, variables))
+        theirs = per_run(python)
+        row = f"{source:<58} {ours:>10.2f} {theirs:>10.2f} {theirs / ours:>7.2f}"
+        if numpy_peer is not None:
+            fast = per_run(numpy_peer)
+            row += f" {fast:>9.2f} {fast / ours:>7.2f}"
+        print(row)
+
+
+if __name__ == "__main__":
+    main()
