@@ -5,18 +5,7 @@ from decimal import Decimal
 import pytest
 
 import zerith
-from zerith import ZerithError
-
-
-def outcome(source):
-    """The converted value and the static type."""
-    return zerith.evaluate(source, {}), zerith.check(source, {})
-
-
-def failure(source):
-    with pytest.raises(ZerithError) as error:
-        zerith.evaluate(source, {})
-    return str(error.value)
+from support import outcome, failure
 
 
 @pytest.mark.parametrize(

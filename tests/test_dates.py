@@ -6,7 +6,7 @@ from decimal import Decimal
 import pytest
 
 import zerith
-from zerith import ZerithError
+from support import failure
 
 WRAP = (
     "hours_between() can't tell whether this pair of times means a forward span or one that wraps past "
@@ -14,12 +14,6 @@ WRAP = (
     "on. Combine each with a date first, e.g. 'today() + time' or 'some_date + 01:00', then subtract those "
     "instead."
 )
-
-
-def failure(source, variables=None):
-    with pytest.raises(ZerithError) as caught:
-        zerith.evaluate(source, variables or {})
-    return str(caught.value)
 
 
 @pytest.mark.parametrize(

@@ -5,7 +5,8 @@ from decimal import Decimal
 import pytest
 
 import zerith
-from zerith import Currency, ZerithError
+from support import outcome, failure
+from zerith import Currency
 
 SALES = (
     'table(column("region", "North", "South", "North"), column("sales", 1, 5, 2), '
@@ -14,17 +15,6 @@ SALES = (
 ORDERS = 'table(column("code", "B", "A", "B"), column("qty", 1, 2, 3))'
 PRICES = 'table(column("code", "A", "B", "C"), column("price", $1, $2, $3))'
 DOUBLED = 'table(column("code", "A", "B", "A"), column("price", $1, $2, $3))'
-
-
-def outcome(source):
-    """The converted value and the static type."""
-    return zerith.evaluate(source, {}), zerith.check(source, {})
-
-
-def failure(source):
-    with pytest.raises(ZerithError) as error:
-        zerith.evaluate(source, {})
-    return str(error.value)
 
 
 def keyed(*codes):

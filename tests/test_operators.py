@@ -8,16 +8,11 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import zerith
+from support import failure
 
 TOO_LARGE = "The result is too large to represent."
 BY_ZERO = "Cannot divide by zero."
 MIN_INT = "(-9223372036854775807 - 1)"
-
-
-def failure(source, variables=None):
-    with pytest.raises(zerith.ZerithError) as caught:
-        zerith.evaluate(source, variables or {})
-    return str(caught.value)
 
 
 @pytest.mark.parametrize(

@@ -5,7 +5,8 @@ from decimal import Decimal
 import pytest
 
 import zerith
-from zerith import Currency, ZerithError
+from support import outcome, failure
+from zerith import Currency
 
 # Three rows; the first and the last share a price.
 FRUIT = 'table(column("name", "apple", "fig", "kiwi"), column("price", 3, 1, 3), column("qty", 10, 20, 30))'
@@ -13,17 +14,6 @@ FRUIT_TYPE = "table{name: text, price: int, qty: int}"
 PAIR = 'table(column("a", 1, 2), column("b", "x", "y"))'
 PAIR_TYPE = "table{a: int, b: text}"
 RECORD = "struct Row { a: int, b: text }; "
-
-
-def outcome(source):
-    """The converted value and the static type."""
-    return zerith.evaluate(source, {}), zerith.check(source, {})
-
-
-def failure(source):
-    with pytest.raises(ZerithError) as error:
-        zerith.evaluate(source, {})
-    return str(error.value)
 
 
 @pytest.mark.parametrize(
@@ -64,7 +54,6 @@ def failure(source):
 )
 def test_results(source, value, type_text):
     assert outcome(source) == (value, type_text)
-
 
 
 def test_empty_sort_has_blank_elements():

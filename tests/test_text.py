@@ -3,12 +3,8 @@
 import pytest
 
 import zerith
+from support import outcome
 from zerith import ZerithError
-
-
-def outcome(source):
-    """The converted value and the static type."""
-    return zerith.evaluate(source, {}), zerith.check(source, {})
 
 
 @pytest.mark.parametrize(
