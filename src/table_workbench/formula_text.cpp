@@ -3,7 +3,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "engine/evaluator/names.h"
+#include "platform/ascii_case.h"
 #include "platform/unicode.h"
 
 namespace zerith {

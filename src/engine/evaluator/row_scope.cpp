@@ -1,6 +1,6 @@
 #include "engine/evaluator/row_scope.h"
 
-#include "engine/evaluator/names.h"
+#include "platform/ascii_case.h"
 #include "engine/evaluator/nesting_guard.h"
 
 namespace zerith {

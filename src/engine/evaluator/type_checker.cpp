@@ -4,7 +4,7 @@
 #include <set>
 
 #include "engine/casts/casts.h"
-#include "engine/evaluator/names.h"
+#include "platform/ascii_case.h"
 #include "engine/evaluator/nesting_guard.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/operators/operator_registry.h"

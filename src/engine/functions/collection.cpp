@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "engine/evaluator/names.h"
+#include "platform/ascii_case.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/range.h"
 #include "table_workbench/schema_text_table.h"

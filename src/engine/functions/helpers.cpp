@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/evaluator/names.h"
+#include "platform/ascii_case.h"
 
 namespace zerith {
 

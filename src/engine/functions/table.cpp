@@ -1,6 +1,6 @@
 #include "engine/functions/table.h"
 
-#include "engine/evaluator/names.h"
+#include "platform/ascii_case.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/lazy.h"
 #include "engine/functions/row_functions.h"

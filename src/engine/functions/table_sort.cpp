@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "engine/evaluator/names.h"
+#include "platform/ascii_case.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"

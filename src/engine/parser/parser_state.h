@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/evaluator/names.h"  // ascii_lower
+#include "platform/ascii_case.h"  // ascii_lower
 #include "engine/lexer/token.h"
 #include "engine/parser/syntax_tree.h"
 
