@@ -4,6 +4,7 @@ import decimal
 import pytest
 
 import zerith
+from support import failure
 
 D = decimal.Decimal
 
@@ -127,9 +128,7 @@ def test_column_parameter_ignores_the_column_name(source, expected):
     ],
 )
 def test_declaration_errors(source, message):
-    with pytest.raises(zerith.ZerithError) as info:
-        zerith.evaluate(source)
-    assert str(info.value) == message
+    assert failure(source) == message
 
 
 @pytest.mark.parametrize(

@@ -4,6 +4,7 @@ from decimal import Decimal
 import pytest
 
 import zerith
+from support import failure
 
 INFINITY = "79228162514264337593543950335"
 
@@ -158,9 +159,7 @@ def test_literal_types(source, type_text):
     ],
 )
 def test_literal_errors(source, message):
-    with pytest.raises(zerith.ZerithError) as info:
-        zerith.evaluate(source)
-    assert str(info.value) == message
+    assert failure(source) == message
 
 
 @pytest.mark.parametrize(
@@ -173,6 +172,4 @@ def test_literal_errors(source, message):
     ],
 )
 def test_literal_errors_without_position(source, message):
-    with pytest.raises(zerith.ZerithError) as info:
-        zerith.evaluate(source)
-    assert str(info.value) == message
+    assert failure(source) == message

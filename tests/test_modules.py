@@ -6,6 +6,7 @@ import re
 import pytest
 
 import zerith
+from support import failure
 
 D = decimal.Decimal
 
@@ -63,9 +64,7 @@ def test_import_lists_the_module_functions_as_declared():
     ],
 )
 def test_import_errors(source, message):
-    with pytest.raises(zerith.ZerithError) as info:
-        zerith.evaluate(source)
-    assert str(info.value) == message
+    assert failure(source) == message
 
 
 WRAPPED = re.compile(r'in module "(\w+)" \(line (\d+), column (\d+)\): (.*) \(at position (\d+)\)$')

@@ -2,6 +2,7 @@
 import pytest
 
 import zerith
+from support import failure
 
 
 def test_let_chain_and_bindings():
@@ -33,12 +34,15 @@ def test_names_used(source, variables, used):
         ("let pi = 1", '"pi" is already declared as a function; it can\'t also be a variable name. (at position 0)'),
         ("let DuplicateKeys = 1", '"DuplicateKeys" is already declared as an enum type; it can\'t also be a variable name. (at position 0)'),
         ("1; nosuch", 'Unknown variable "nosuch". (at position 3)'),
+        ("today(1)", "today() requires exactly 0 arguments. (at position 0)"),
+        ("isblank()", "isblank() requires exactly 1 argument. (at position 0)"),
+        ("nosuch(1)", "Unknown function: nosuch(). (at position 0)"),
+        ("DuplicateKeys::Nope", '"DuplicateKeys" has no variant "Nope". Available: Error, Collect. (at position 13)'),
+        ("1::foo", "Cannot cast a whole number to foo. (at position 1)"),
     ],
 )
 def test_run_errors(source, message):
-    with pytest.raises(zerith.ZerithError) as info:
-        zerith.evaluate(source)
-    assert str(info.value) == message
+    assert failure(source) == message
 
 
 def test_failed_run_keeps_nothing():
@@ -73,21 +77,6 @@ def test_check_types_without_running():
 def test_core_builtins(source, expected):
     assert zerith.evaluate(source) == expected
 
-
-@pytest.mark.parametrize(
-    "source, message",
-    [
-        ("today(1)", "today() requires exactly 0 arguments. (at position 0)"),
-        ("isblank()", "isblank() requires exactly 1 argument. (at position 0)"),
-        ("nosuch(1)", "Unknown function: nosuch(). (at position 0)"),
-        ("DuplicateKeys::Nope", '"DuplicateKeys" has no variant "Nope". Available: Error, Collect. (at position 13)'),
-        ("1::foo", "Cannot cast a whole number to foo. (at position 1)"),
-    ],
-)
-def test_call_and_cast_errors(source, message):
-    with pytest.raises(zerith.ZerithError) as info:
-        zerith.evaluate(source)
-    assert str(info.value) == message
 
 
 def test_enum_variant_and_index():
