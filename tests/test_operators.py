@@ -139,8 +139,11 @@ def test_number_results(source, expected):
         ("5% / 0", BY_ZERO),
         ("(1 + 2i) / 0", BY_ZERO),
         ("(1 + 2i) / (0 + 0i)", BY_ZERO),
-        ("2 ^ 101", "The exponent is too large."),
-        ("2 ^ -101", "The exponent is too large."),
+        ("2 ^ 101", TOO_LARGE),
+        ("1.5 ^ 100000", TOO_LARGE),
+        ("2 ^ 100001", "The exponent is too large."),
+        ("2 ^ -100001", "The exponent is too large."),
+        ("1.5 ^ 100000.5", "The exponent is too large."),
         ("21!", "Factorial (!) overflows a 64-bit int above 20! \u2014 the largest value this engine can represent."),
         ("(-1)!", "Factorial (!) is not defined for negative numbers."),
     ],
@@ -285,6 +288,47 @@ def run(source, a, b):
         return zerith.evaluate(source, {"a": a, "b": b})
     except zerith.ZerithError as error:
         return error
+
+
+@pytest.mark.parametrize(
+    "source, expected",
+    [
+        ("(1.0 + 0.05 / 12) ^ 360", "4.4677443140061322124280701638"),
+        ("1 ^ 100000", "1"),
+        ("(-1) ^ 99999", "-1"),
+        ("1.0001 ^ 100000", "22015.456048552198645701456582"),
+        ("0.9999 ^ -100000", "22037.482516109122702681438368"),
+        ("0.5 ^ -95", "39614081257132168796771975168"),
+        ("0.5 ^ 100000", "0E-28"),
+        ("2 ^ -100", "0E-28"),
+    ],
+)
+def test_whole_powers_beyond_a_hundred(source, expected):
+    assert zerith.evaluate(source) == Decimal(expected)
+
+
+def test_mortgage_payment_over_360_periods():
+    payment = zerith.evaluate('import "finance"; pmt(0.05 / 12, 360, 300000.0)')
+    assert abs(payment - Decimal("1610.4648690364169544854777")) < Decimal("1e-21")
+
+
+@settings(max_examples=200, deadline=None)
+@given(
+    base=st.builds(lambda m, s: Decimal(f"{m}e-{s}"), st.integers(-(10**6), 10**6), st.integers(0, 6)),
+    exponent=st.integers(-2000, 2000),
+)
+def test_large_whole_powers_match_exact_then_fitted(base, exponent):
+    if base == 0 and exponent < 0:
+        return
+    ours = run("a ^ b", base, exponent)
+    with localcontext() as ctx:
+        ctx.prec = 2000
+        power = Decimal(1) if exponent == 0 else base**exponent
+        expected = None if abs(power) >= 2**96 else fit(power)
+    if expected is None:
+        assert str(ours).startswith(TOO_LARGE), ours
+    else:
+        assert ours == expected, (ours, expected)
 
 
 @settings(max_examples=300, deadline=None)

@@ -83,8 +83,6 @@ def test_extend_reads_each_row_in_order():
         ("extend(1, 2)", "extend() requires a table or array.", 0),
         ("extend(array(1), 1.5)", "extend() cannot add decimal to an array of int.", 0),
         ("extend(array(1), array(1.5))", "extend() cannot combine arrays with different element types.", 0),
-        (f'extend(filter({T}, false), "x", [qty])',
-         "extend() cannot determine a new column's type on an empty table.", 0),
         # A failing row ends the call with that row's error.
         (f"filter({T}, 1 / ([qty] - 2) > 0)", "Cannot divide by zero.", 71),
         (f'extend({T}, "r", 6 / ([qty] - 3))', "Cannot divide by zero.", 76),

@@ -56,8 +56,50 @@ def test_results(source, value, type_text):
     assert outcome(source) == (value, type_text)
 
 
-def test_empty_sort_has_blank_elements():
-    assert zerith.evaluate("type_of(sort(range(0)))") == "array{blank}"
+EMPTY_ARRAY = "filter(array(1, 2), [_] > 5)"
+EMPTY_COLUMN = 'filter(column("qty", 1, 2), [_] > 5)'
+EMPTY_TABLE = f"filter({PAIR}, false)"
+
+
+# An empty result carries the element type the checker gave it, so operators
+# and functions downstream see the same type as the check did.
+@pytest.mark.parametrize(
+    "source",
+    [
+        EMPTY_ARRAY,
+        EMPTY_COLUMN,
+        EMPTY_TABLE,
+        "sort(range(0))",
+        f"sort({EMPTY_ARRAY}, \"desc\")",
+        f"sort({EMPTY_TABLE}, [a])",
+        f"map({EMPTY_ARRAY}, [_] * 1.5)",
+        f"map({EMPTY_COLUMN}, |x| concat(\"n\", x::TEXT))",
+        f"map(array(1), |x| map({EMPTY_ARRAY}, |y| x * 0.5 + y))",
+        "map(filter(array(1), false), |x| k * x)",
+        f"take(map(1..∞, |x| x * 1.5), 0)",
+        f"take(filter(1..∞, |x| x > 1), 0)",
+        f"reverse({EMPTY_ARRAY})",
+        f"extend({EMPTY_ARRAY}, {EMPTY_ARRAY})",
+        f"extend({EMPTY_ARRAY}, 3)",
+        f'extend({EMPTY_TABLE}, "c", [a] * 1.5)',
+        f"array({EMPTY_ARRAY}, array(2))",
+    ],
+)
+def test_empty_results_keep_their_checked_type(source):
+    variables = {"k": zerith.Currency(2)}
+    assert zerith.evaluate(f"type_of({source})", variables) == zerith.check(source, variables)
+
+
+@pytest.mark.parametrize(
+    "source, value",
+    [
+        ("filter(array(1), false) * 2", []),
+        (f"{EMPTY_ARRAY} + {EMPTY_ARRAY}", []),
+        (f'extend({EMPTY_TABLE}, "c", [a] * 1.5)', {"a": [], "b": [], "c": []}),
+    ],
+)
+def test_operators_on_empty_results(source, value):
+    assert zerith.evaluate(source) == value
 
 
 def test_verbs_leave_their_input_unchanged():
@@ -89,9 +131,9 @@ KEY_NOT_SORTABLE = (
         (f'select({FRUIT}, "qty", "price", "QTY")', 'select() has a duplicate column name: "QTY".'),
         ('rename(1, "a", "b")', "rename()'s first argument must be a table."),
         (f'rename({PAIR}, concat("a"), "c")',
-         "rename()'s second argument (the old column name) must be literal text."),
+         "rename's second argument (the old column name) must be literal text."),
         (f'rename({PAIR}, "a", concat("c"))',
-         "rename()'s third argument (the new column name) must be literal text."),
+         "rename's third argument (the new column name) must be literal text."),
         (f'rename({PAIR}, "a", "?!")', "rename()'s new name has no letters or digits to build a column name from."),
         (f'rename({PAIR}, "c", "d")', 'rename(): "c" is not a column of this table.'),
         (f'rename({PAIR}, "a", " B ")', 'rename(): this table already has a column "b".'),
@@ -109,7 +151,7 @@ KEY_NOT_SORTABLE = (
         (f"droprow({FRUIT}, 3)", "droprow(): row 3 is out of range (table has 3 row(s))."),
         ('setcell(1, 0, "a", 1)', "setcell()'s first argument must be a table."),
         (f'setcell({PAIR}, "0", "a", 1)', "setcell()'s second argument (a row index) must be an int."),
-        (f'setcell({PAIR}, 0, concat("a"), 1)', "setcell()'s third argument (a column name) must be literal text."),
+        (f'setcell({PAIR}, 0, concat("a"), 1)', "setcell's third argument (a column name) must be literal text."),
         (f'setcell({PAIR}, 0, "c", 1)', 'setcell(): "c" is not a column of this table.'),
         (f'setcell({PAIR}, 0, "A", 1.5)', 'setcell(): the value for column "A" must be int, got decimal.'),
         (f'setcell({PAIR}, 2, "a", 5)', "setcell(): row 2 is out of range (table has 2 row(s))."),

@@ -137,9 +137,9 @@ Result<Decimal> exp_of(const Fixed& y, bool negative) {
 // wide range.
 std::optional<Wide> exact_power(u128 mantissa, u128 n) {
     constexpr unsigned MAX_BITS = 480;
+    if (mantissa <= 1) return wide_from(mantissa);
     unsigned bits = wide_bit_length(wide_from(mantissa));
-    if (bits > 1 && n > MAX_BITS / (bits - 1)) return std::nullopt;
-    if (bits <= 1 && n > MAX_BITS) return std::nullopt;
+    if (n > MAX_BITS / (bits - 1)) return std::nullopt;
     Wide result = wide_from(1), base = wide_from(mantissa);
     for (u128 rest = n; rest; rest >>= 1) {
         if (rest & 1) result = wide_mul(result, base);
@@ -147,6 +147,33 @@ std::optional<Wide> exact_power(u128 mantissa, u128 n) {
         if (wide_bit_length(result) > MAX_BITS || wide_bit_length(base) > MAX_BITS) return std::nullopt;
     }
     return result;
+}
+
+// |base|^n, or its reciprocal, by repeated squaring in fixed point: the cost
+// grows with the exponent's digits, not its size, and the working places keep
+// the 28 that are kept exact but for the rarest ties. A reciprocal is taken
+// first, so a small base's power keeps its relative precision.
+Result<Decimal> fixed_power(const Decimal& base, u128 n, bool reciprocal, bool negative) {
+    // 2^250 in 45-place fixed point is beyond every decimal, and two such
+    // factors still multiply inside the wide range.
+    constexpr unsigned MAX_BITS = 250;
+    Fixed x = fixed_from(decimal_abs(base));
+    if (reciprocal) {
+        Wide quotient = one();
+        wide_mul_pow10(quotient, PLACES);
+        wide_div(quotient, x.magnitude);
+        x.magnitude = quotient;
+    }
+    Fixed result{one(), false};
+    for (u128 rest = n; rest; rest >>= 1) {
+        if (rest & 1) result = mul(result, x);
+        if (rest > 1) x = mul(x, x);
+        // A factor past the limit is squared or multiplied into the result
+        // later, so the power is past it too.
+        if (wide_bit_length(result.magnitude) > MAX_BITS || wide_bit_length(x.magnitude) > MAX_BITS)
+            return fail_with(std::string(DECIMAL_OVERFLOW));
+    }
+    return decimal_fit(result.magnitude, PLACES, negative, false);
 }
 
 }  // namespace
@@ -183,12 +210,13 @@ Result<Decimal> decimal_pow(const Decimal& base, const Decimal& exponent) {
         if (power && scale <= Decimal::MAX_SCALE && wide_fits(*power, Decimal::MAX_MANTISSA))
             return decimal_div(Decimal::from_int(1),
                                Decimal::from_parts(wide_low(*power), static_cast<uint32_t>(scale), negative));
+        // An integral power keeps every place that fits, as repeated products would.
+        return fixed_power(base, n, exponent_negative, negative);
     }
     Fixed y = mul(fixed_from(exponent), ln_of(decimal_abs(base)));
     TRY(Decimal result, exp_of(y, negative));
-    // An integral power keeps every place that fits, as repeated products
-    // would; a fractional one drops trailing zeros (4 ** 0.5 is 2).
-    return integral ? result : decimal_normalize(result);
+    // A fractional power drops trailing zeros (4 ** 0.5 is 2).
+    return decimal_normalize(result);
 }
 
 }  // namespace zerith

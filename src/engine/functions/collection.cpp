@@ -25,7 +25,7 @@ Result<Type> array_result(const std::vector<Type>& args, const Call& call) {
 }
 
 Result<Value> array_impl(std::vector<Value>& args) {
-    Type element = settled_element_type(args);
+    Type element = type_of(args.front());
     TRY(Array array, Array::make(std::move(args), std::move(element)));
     return make_value(std::move(array));
 }
@@ -85,7 +85,7 @@ Result<Value> column_impl(std::vector<Value>& args) {
     if (!args[0].is<std::string>()) return fail_with("column()'s first argument must be a text column name.");
     std::string name = to_snake_case(args[0].as<std::string>());
     std::vector<Value> values(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
-    Type element = settled_element_type(values);
+    Type element = type_of(values.front());
     TRY(Column column, Column::make(std::move(name), std::move(values), std::move(element)));
     return make_value(std::move(column));
 }

@@ -83,21 +83,6 @@ void register_entries(SpecMap& table, std::vector<BuiltinEntry> entries) {
 
 std::unexpected<ExpressionError> too_large() { return fail_with(std::string(DECIMAL_OVERFLOW)); }
 
-Type settled_element_type(std::vector<Value>& values) {
-    if (values.empty()) return Type::flat("blank");
-    auto placeholder = [](const Value& v) {
-        const Array* array = payload_of<Array>(v);
-        return array && array->values.empty() && array->element_type == Type::flat("blank");
-    };
-    auto decided = std::find_if_not(values.begin(), values.end(), placeholder);
-    if (decided == values.end()) return type_of(values.front());
-    Type element = type_of(*decided);
-    if (element.name == "array")
-        for (Value& v : values)
-            if (placeholder(v)) v = make_value(Array{{}, element.element()});
-    return element;
-}
-
 Result<Value> int_from_whole(const Decimal& whole) {
     auto n = decimal_to_int64(whole);
     if (!n) return too_large();

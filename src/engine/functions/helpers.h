@@ -59,12 +59,6 @@ std::optional<Type> shared_type_among(const std::vector<Type>& types,
                                       std::initializer_list<std::string_view> allowed);
 bool one_of(std::string_view text, std::initializer_list<std::string_view> allowed);
 
-// The element type of a collection built from computed values. An empty
-// filter, map or sort result carries the "blank" placeholder (only the checker
-// knew its element type), so the first other value decides, and placeholders
-// are retyped to match it.
-Type settled_element_type(std::vector<Value>& values);
-
 // The boxed payload (Array, Matrix, Column, Table, ...) of a value, or null
 // when the value holds another variant.
 template <class T>

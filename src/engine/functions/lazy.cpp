@@ -113,12 +113,6 @@ Result<Value> take_impl(std::vector<Value>& args) {
     return make_value(std::move(result));
 }
 
-TypeMap scope_types(const RowScope& scope) {
-    TypeMap types;
-    for (const auto& [name, value] : scope) types.emplace(name, type_of(value));
-    return types;
-}
-
 }  // namespace
 
 LazyTransform build_transform(LazyTransformKind kind, NodePtr expression, const Environment& env,
@@ -136,14 +130,6 @@ LazyTransform build_transform(LazyTransformKind kind, NodePtr expression, const 
     return LazyTransform{Type::flat("blank"), std::move(function), kind};
 }
 
-Result<Type> transformed_element_type(const Node& expression, const Environment& env, const Type& element,
-                                      const RowScope* enclosing) {
-    TypeMap variables = scope_types(env.variables);
-    TypeMap row = scope_types(nested_row_scope(enclosing));
-    row.insert_or_assign("_", element);
-    return check_types(expression, variables, env.functions, &row);
-}
-
 Result<Value> with_transform(const LazySequence& sequence, LazyTransformKind kind, const NodePtr& expression,
                              const Environment& env, const EvaluateCallback& evaluate, const RowScope* enclosing) {
     if (sequence.transforms.size() >= TRANSFORM_LIMIT)
@@ -151,7 +137,7 @@ Result<Value> with_transform(const LazySequence& sequence, LazyTransformKind kin
                          " pending map() and filter() steps; use take() to evaluate it first.");
     LazySequence out = sequence;
     if (kind == LazyTransformKind::Map) {
-        TRY(out.element_type, transformed_element_type(*expression, env, sequence.element_type, enclosing));
+        TRY(out.element_type, row_expression_type(*expression, env, Type::of("lazy", sequence.element_type), "map", enclosing));
     }
     out.transforms.push_back(build_transform(kind, expression, env, evaluate, enclosing));
     return make_value(std::move(out));

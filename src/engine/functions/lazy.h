@@ -14,10 +14,6 @@ void register_lazy(SpecMap& table);
 LazyTransform build_transform(LazyTransformKind kind, NodePtr expression, const Environment& env,
                               const EvaluateCallback& evaluate, const RowScope* enclosing);
 
-// The type of `expression` with `_` typed as `element`.
-Result<Type> transformed_element_type(const Node& expression, const Environment& env, const Type& element,
-                                      const RowScope* enclosing);
-
 // The sequence with one more transform appended; a map changes its element type.
 Result<Value> with_transform(const LazySequence& sequence, LazyTransformKind kind, const NodePtr& expression,
                              const Environment& env, const EvaluateCallback& evaluate, const RowScope* enclosing);

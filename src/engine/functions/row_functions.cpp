@@ -1,5 +1,6 @@
 #include "engine/functions/row_functions.h"
 
+#include "engine/evaluator/type_checker.h"
 #include "engine/values/collection.h"
 
 namespace zerith {
@@ -20,6 +21,30 @@ const std::vector<Value>* sequence_elements(const Value& v) {
     if (v.is<std::shared_ptr<const Array>>()) return &v.as<std::shared_ptr<const Array>>()->values;
     if (v.is<std::shared_ptr<const Column>>()) return &v.as<std::shared_ptr<const Column>>()->values;
     return nullptr;
+}
+
+const Type& sequence_element_type(const Value& v) {
+    if (v.is<std::shared_ptr<const Array>>()) return v.as<std::shared_ptr<const Array>>()->element_type;
+    return v.as<std::shared_ptr<const Column>>()->element_type;
+}
+
+namespace {
+
+TypeMap scope_types(const RowScope& scope) {
+    TypeMap types;
+    for (const auto& [name, value] : scope) types.emplace(name, type_of(value));
+    return types;
+}
+
+}  // namespace
+
+Result<Type> row_expression_type(const Node& expression, const Environment& env, const Type& source,
+                                 const std::string& function, const RowScope* enclosing) {
+    TypeMap variables = scope_types(env.variables);
+    std::optional<TypeMap> outer;
+    if (enclosing) outer = scope_types(*enclosing);
+    TRY(TypeMap row, row_scope_types(source, function, nullptr, expression.position, outer ? &*outer : nullptr));
+    return check_types(expression, variables, env.functions, &row);
 }
 
 }  // namespace zerith

@@ -27,6 +27,14 @@ void register_row_scoped(SpecMap& table, std::vector<RowScopedEntry> entries);
 bool is_element_sequence(const Type& t);
 // The elements of an array or column value; null for anything else.
 const std::vector<Value>* sequence_elements(const Value& v);
+// The recorded element type of an array or column value (one that
+// `sequence_elements` accepts).
+const Type& sequence_element_type(const Value& v);
+// The checked type of a row-scoped call's per-row `expression` over a source
+// of type `source` in the caller's scope: what a result that has no element or
+// row to take a type from carries, so it matches what the checker gave it.
+Result<Type> row_expression_type(const Node& expression, const Environment& env, const Type& source,
+                                 const std::string& function, const RowScope* enclosing);
 // Row expressions keep a row only for the boolean true; anything else drops it.
 inline bool is_true(const Value& v) { return v.is<bool>() && v.as<bool>(); }
 

@@ -40,15 +40,15 @@ Result<Value> filter_table(const Table& table, const Node& predicate, const Envi
     return make_value(std::move(out));
 }
 
-Result<Value> filter_elements(const std::vector<Value>& elements, const Node& predicate, const Environment& env,
+Result<Value> filter_elements(const Value& source, const Node& predicate, const Environment& env,
                               const EvaluateCallback& evaluate, const RowScope* row) {
+    const std::vector<Value>& elements = *sequence_elements(source);
     std::vector<Value> kept;
     TRY_VOID(for_each_element(elements, predicate, env, evaluate, row, [&](const Value& element, Value result) {
         if (is_true(result)) kept.push_back(element);
         return true;
     }));
-    Type element = kept.empty() ? Type::flat("blank") : type_of(kept.front());
-    TRY(Array out, Array::make(std::move(kept), std::move(element)));
+    TRY(Array out, Array::make(std::move(kept), sequence_element_type(source)));
     return make_value(std::move(out));
 }
 
@@ -57,8 +57,7 @@ Result<Value> filter_impl(const std::vector<NodePtr>& args, const Environment& e
     TRY(Value source, evaluate(*args[0], env, row));
     if (source.is<std::shared_ptr<const Table>>())
         return filter_table(*source.as<std::shared_ptr<const Table>>(), *args[1], env, evaluate, row);
-    if (const std::vector<Value>* elements = sequence_elements(source))
-        return filter_elements(*elements, *args[1], env, evaluate, row);
+    if (sequence_elements(source)) return filter_elements(source, *args[1], env, evaluate, row);
     if (source.is<std::shared_ptr<const LazySequence>>())
         return with_transform(*source.as<std::shared_ptr<const LazySequence>>(), LazyTransformKind::Filter, args[1],
                               env, evaluate, row);
@@ -114,22 +113,26 @@ Result<Type> extend_result(const std::vector<Type>& args, const Call& call) {
     return std::unexpected(fail(call, std::string(EXTEND_SOURCE_MESSAGE)));
 }
 
-Result<Value> extend_table(const Table& table, const std::vector<NodePtr>& args, const Environment& env,
+Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args, const Environment& env,
                            const EvaluateCallback& evaluate, const RowScope* row) {
+    const Table& table = *source.as<std::shared_ptr<const Table>>();
     TRY(Value text, evaluate(*args[1], env, row));
     if (!text.is<std::string>()) return fail_with("extend()'s second argument must be a text column name.");
     std::vector<std::string> existing;
     for (const auto& [column, type] : table.schema) existing.push_back(column);
     TRY(std::string name, new_column_name(text.as<std::string>(), existing));
-    // The new column's type comes from its first value, so there must be one.
-    if (table.schema.empty() || table.row_count() == 0)
-        return fail_with("extend() cannot determine a new column's type on an empty table.");
     std::vector<Value> values;
     values.reserve(table.row_count());
     TRY_VOID(for_each_row(table, *args[2], env, evaluate, row,
                           [&](size_t, Value result) { values.push_back(std::move(result)); }));
+    Type column_type;
+    if (values.empty()) {
+        TRY(column_type, row_expression_type(*args[2], env, type_of(source), "extend", row));
+    } else {
+        column_type = type_of(values.front());
+    }
     auto schema = table.schema;
-    schema.emplace_back(std::move(name), type_of(values.front()));
+    schema.emplace_back(std::move(name), std::move(column_type));
     auto columns = table.columns;
     columns.push_back(std::move(values));
     TRY(Table out, Table::make(std::move(schema), std::move(columns)));
@@ -146,11 +149,7 @@ Result<Value> extend_array(const Array& array, const Node& addition, const Envir
     } else {
         values.push_back(std::move(added));
     }
-    // An empty array may carry the "blank" placeholder of an empty filter,
-    // map or sort; the checker matched the added values to the real element
-    // type, so they decide it.
-    Type element = array.values.empty() && !values.empty() ? type_of(values.front()) : array.element_type;
-    TRY(Array out, Array::make(std::move(values), std::move(element)));
+    TRY(Array out, Array::make(std::move(values), array.element_type));
     return make_value(std::move(out));
 }
 
@@ -158,7 +157,7 @@ Result<Value> extend_impl(const std::vector<NodePtr>& args, const Environment& e
                           const RowScope* row) {
     TRY(Value source, evaluate(*args[0], env, row));
     if (source.is<std::shared_ptr<const Table>>())
-        return extend_table(*source.as<std::shared_ptr<const Table>>(), args, env, evaluate, row);
+        return extend_table(source, args, env, evaluate, row);
     if (source.is<std::shared_ptr<const Array>>())
         return extend_array(*source.as<std::shared_ptr<const Array>>(), *args[1], env, evaluate, row);
     return fail_with(std::string(EXTEND_SOURCE_MESSAGE));

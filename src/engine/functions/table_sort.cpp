@@ -6,6 +6,7 @@
 #include "platform/ascii_case.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/functions/helpers.h"
+#include "engine/functions/row_functions.h"
 #include "engine/functions/table_verb_support.h"
 
 namespace zerith {
@@ -82,10 +83,10 @@ Result<bool> descending_argument(const std::vector<NodePtr>& args, size_t index,
     return is_descending(direction);
 }
 
-Result<Value> sort_elements(const std::vector<Value>& elements, bool descending) {
+Result<Value> sort_elements(const Value& source, bool descending) {
+    const std::vector<Value>& elements = *sequence_elements(source);
     std::vector<Value> sorted = reordered(elements, stable_order(elements, descending));
-    Type element_type = sorted.empty() ? Type::flat("blank") : type_of(sorted.front());
-    TRY(Array array, Array::make(std::move(sorted), std::move(element_type)));
+    TRY(Array array, Array::make(std::move(sorted), sequence_element_type(source)));
     return make_value(std::move(array));
 }
 
@@ -108,20 +109,14 @@ Result<Value> sort_rows(const Table& table, const std::vector<NodePtr>& args, co
     return table_value(table.schema, std::move(columns));
 }
 
-const std::vector<Value>* sequence_elements(const Value& value) {
-    if (value.is<std::shared_ptr<const Array>>()) return &value.as<std::shared_ptr<const Array>>()->values;
-    if (value.is<std::shared_ptr<const Column>>()) return &value.as<std::shared_ptr<const Column>>()->values;
-    return nullptr;
-}
-
 Result<Value> sort_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
                         const RowScope* row) {
     TRY(Value subject, evaluate(*args[0], env, row));
     if (subject.is<std::shared_ptr<const Table>>())
         return sort_rows(*subject.as<std::shared_ptr<const Table>>(), args, env, evaluate, row);
-    if (const auto* elements = sequence_elements(subject)) {
+    if (sequence_elements(subject)) {
         TRY(bool descending, descending_argument(args, 1, env, evaluate, row));
-        return sort_elements(*elements, descending);
+        return sort_elements(subject, descending);
     }
     return fail_with("sort() requires a table, array, or column.");
 }

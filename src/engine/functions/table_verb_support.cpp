@@ -47,7 +47,7 @@ std::optional<std::string> literal_text_of(const Call& call, size_t index) {
 
 Result<std::string> literal_text(const Call& call, size_t index, std::string_view what) {
     if (auto text = literal_text_of(call, index)) return *text;
-    return std::unexpected(fail(call, call.name + "()'s " + std::string(what) + " must be literal text."));
+    return std::unexpected(fail(call, call.name + "'s " + std::string(what) + " must be literal text."));
 }
 
 Result<std::shared_ptr<const Table>> table_of(const Value& value, std::string_view what) {

@@ -32,7 +32,8 @@ ExpressionError not_a_table(const Call& call);
 ExpressionError not_a_column(const Call& call, std::string_view name);
 // The text of argument `index` when it is written as a text literal.
 std::optional<std::string> literal_text_of(const Call& call, size_t index);
-// The same, or "f()'s {what} must be literal text."
+// The same, or "f's {what} must be literal text." (the name as called, without
+// parentheses).
 Result<std::string> literal_text(const Call& call, size_t index, std::string_view what);
 
 // Run side.

@@ -15,7 +15,9 @@ Result<Type> select_result(const std::vector<Type>& args, const Call& call) {
     std::vector<size_t> chosen;
     std::vector<TypeArg> columns;
     for (size_t i = 1; i < args.size(); ++i) {
-        TRY(std::string name, literal_text(call, i, "column names"));
+        auto written = literal_text_of(call, i);
+        if (!written) return std::unexpected(fail(call, "select()'s column names must be literal text."));
+        const std::string& name = *written;
         auto index = find_column(args[0], name);
         if (!index) return std::unexpected(not_a_column(call, name));
         if (std::find(chosen.begin(), chosen.end(), *index) != chosen.end())

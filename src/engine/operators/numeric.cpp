@@ -93,7 +93,9 @@ Result<Value> numeric_modulo(const Value& left, const Value& right) {
 Result<Value> numeric_power(const Value& left, const Value& right) {
     TRY_VOID(expect_numbers(left, right));
     Decimal exponent = widen(right);
-    if (decimal_compare(decimal_abs(exponent), Decimal::from_int(100)) > 0)
+    // Whole powers cost the exponent's digits; the bound keeps fractional ones
+    // and absurd inputs from wasting time on a result that cannot fit.
+    if (decimal_compare(decimal_abs(exponent), Decimal::from_int(100'000)) > 0)
         return fail_with("The exponent is too large.");
     TRY(Decimal power, decimal_pow(widen(left), exponent));
     return Value::decimal(power);
