@@ -4,6 +4,7 @@
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/entry_functions.h"
+#include "python_bindings/function_docs.h"
 #include "python_bindings/testing_hooks.h"
 #include "python_bindings/workbench_functions.h"
 
@@ -13,6 +14,7 @@ PyMethodDef METHODS[] = {
     {"_decimal", zerith::bindings::decimal_hook, METH_VARARGS, nullptr},
     {"_civil", zerith::bindings::civil_hook, METH_VARARGS, nullptr},
     {"_frontend", zerith::bindings::frontend_hook, METH_VARARGS, nullptr},
+    {"_function_docs", zerith::bindings::guarded_method<zerith::bindings::function_docs>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

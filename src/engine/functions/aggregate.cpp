@@ -160,9 +160,17 @@ Result<Value> avg_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_aggregate(SpecMap& table) {
-    register_entries(table, {
-        {"sum", 1, std::nullopt, sum_result, sum_impl},
-        {"avg", 1, std::nullopt, avg_result, avg_impl},
+    register_entries(table, "Numbers", {
+        {"sum", 1, std::nullopt, sum_result, sum_impl,
+         {"sum(values: T...) -> T",
+          "The total of the arguments, or of a single array or column; numbers, quantities, durations or complex numbers.",
+          "sum($1.50, $2.25)",
+          "$3.75  (currency)"}},
+        {"avg", 1, std::nullopt, avg_result, avg_impl,
+         {"avg(values: T...) -> decimal | T",
+          "The arithmetic mean of the arguments, or of a single array or column; numbers give a decimal.",
+          "avg(1, 2)",
+          "1.5  (decimal)"}},
     });
 }
 

@@ -1,5 +1,6 @@
 #include "engine/functions/core.h"
 
+#include "engine/functions/helpers.h"
 #include "engine/values/collection.h"
 
 namespace zerith {
@@ -42,14 +43,48 @@ const Decimal& E() {
 }
 
 void register_core(SpecMap& table) {
-    add(table, new_eager("today", 0, 0, fixed_category("date"), today_impl));
-    add(table, new_eager("now", 0, 0, fixed_category("datetime"), now_impl));
-    add(table, new_eager("pi", 0, 0, fixed_category("decimal"), pi_impl));
-    add(table, new_eager("e", 0, 0, fixed_category("decimal"), e_impl));
-    add(table, new_eager("infinity", 0, 0, fixed_category("decimal"), infinity_impl));
-    add(table, new_eager("blank", 0, 0, fixed_category("blank"), blank_impl));
-    add(table, new_eager("isblank", 1, 1, fixed_category("boolean"), isblank_impl));
-    add(table, new_eager("type_of", 1, 1, fixed_category("type"), type_of_impl));
+    register_entries(table, "Values and constants", {
+        {"today", 0, 0, fixed_category("date"), today_impl,
+         {"today() -> date",
+          "The local calendar date now.",
+          "type_of(today())",
+          "date  (type)"}},
+        {"now", 0, 0, fixed_category("datetime"), now_impl,
+         {"now() -> datetime",
+          "The local date and time now, without a time zone.",
+          "type_of(now())",
+          "datetime  (type)"}},
+        {"pi", 0, 0, fixed_category("decimal"), pi_impl,
+         {"pi() -> decimal",
+          "The circle constant to 28 decimal places.",
+          "pi()",
+          "3.1415926535897932384626433832  (decimal)"}},
+        {"e", 0, 0, fixed_category("decimal"), e_impl,
+         {"e() -> decimal",
+          "Euler's number to 28 decimal places.",
+          "e()",
+          "2.7182818284590452353602874713  (decimal)"}},
+        {"infinity", 0, 0, fixed_category("decimal"), infinity_impl,
+         {"infinity() -> decimal",
+          "The largest decimal, which stands for an unbounded end (also written ∞).",
+          "infinity() = ∞",
+          "TRUE  (boolean)"}},
+        {"blank", 0, 0, fixed_category("blank"), blank_impl,
+         {"blank() -> blank",
+          "The blank value: no value at all.",
+          "blank()",
+          "blank  (blank)"}},
+        {"isblank", 1, 1, fixed_category("boolean"), isblank_impl,
+         {"isblank(x: any) -> boolean",
+          "True exactly when x is blank.",
+          "isblank(0)",
+          "FALSE  (boolean)"}},
+        {"type_of", 1, 1, fixed_category("type"), type_of_impl,
+         {"type_of(x: any) -> type",
+          "The type of x; a column reports its element type without its name.",
+          "type_of(array(1.5, 2.0))",
+          "array{decimal}  (type)"}},
+    });
     add(table, new_enum("DuplicateKeys", {"Error", "Collect"}));
     add(table, new_enum("JoinKind", {"Inner", "Left", "Right", "Outer"}));
 }

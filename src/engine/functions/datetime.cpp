@@ -146,33 +146,81 @@ Result<Value> is_public_holiday_impl(std::vector<Value>& args) {
 }
 
 // A period bound keeps its argument's type; a datetime lands at midnight.
-SpecPtr date_bound_spec(std::string name, Date (*operation)(Date)) {
-    EagerImpl impl = [name, operation](std::vector<Value>& args) -> Result<Value> {
+BuiltinEntry date_bound_entry(std::string_view name, Date (*operation)(Date), FunctionDoc doc) {
+    EagerImpl impl = [name = std::string(name), operation](std::vector<Value>& args) -> Result<Value> {
         const Value& v = args[0];
         if (v.is<Date>()) return Value(operation(v.as<Date>()));
         if (v.is<DateTime>()) return Value(DateTime{operation(v.as<DateTime>().date), Time{}});
         return fail_with(requires_day_message(name));
     };
-    ResultTypeFn result = on_calendar_day(name, std::nullopt);
-    return new_eager(std::move(name), 1, 1, std::move(result), std::move(impl));
+    return {name, 1, 1, on_calendar_day(name, std::nullopt), std::move(impl), doc};
 }
 
 }  // namespace
 
 void register_datetime(SpecMap& table) {
-    register_entries(table, {
-        {"time", 2, 3, time_result, time_impl},
-        {"is_public_holiday", 1, 1, on_calendar_day("is_public_holiday", Type::flat("boolean")), is_public_holiday_impl},
-        {"hours_between", 2, 2, hours_between_result, hours_between_impl},
-        {"days_between", 2, 2, days_between_result, days_between_impl},
-        {"dayname", 1, 2, dayname_result, dayname_impl},
-        {"dayname_ph", 1, 1, on_calendar_day("dayname_ph", Type::flat("text")), dayname_ph_impl},
+    register_entries(table, "Dates and times", {
+        {"time", 2, 3, time_result, time_impl,
+         {"time(hour: int, minute: int, second?: int) -> time",
+          "A time of day.",
+          "time(9, 30)",
+          "09:30  (time)"}},
+        {"is_public_holiday", 1, 1, on_calendar_day("is_public_holiday", Type::flat("boolean")), is_public_holiday_impl,
+         {"is_public_holiday(d: date | datetime) -> boolean",
+          "True when the date is a public holiday.",
+          "is_public_holiday(2024-12-25)",
+          "TRUE  (boolean)"}},
+        {"hours_between", 2, 2, hours_between_result, hours_between_impl,
+         {"hours_between(a: datetime | time, b: datetime | time) -> decimal",
+          "Hours from a to b, to 2 places.",
+          "hours_between(08:00, 16:45)",
+          "8.75  (decimal)"}},
+        {"days_between", 2, 2, days_between_result, days_between_impl,
+         {"days_between(a: date | datetime, b: date | datetime) -> int",
+          "Whole days from a to b.",
+          "days_between(2024-01-01, 2024-03-01)",
+          "60  (int)"}},
+        {"dayname", 1, 2, dayname_result, dayname_impl,
+         {"dayname(d: date | datetime, pattern?: text) -> text",
+          "The short weekday name, or the full one with \"%A\".",
+          "dayname(2024-03-01, \"%A\")",
+          "Friday  (text)"}},
+        {"dayname_ph", 1, 1, on_calendar_day("dayname_ph", Type::flat("text")), dayname_ph_impl,
+         {"dayname_ph(d: date | datetime) -> text",
+          "\"PH\" on a public holiday, otherwise the short weekday name.",
+          "dayname_ph(2024-12-25)",
+          "PH  (text)"}},
+        date_bound_entry("somonth", start_of_month,
+                         {"somonth(d: date | datetime) -> same type",
+                          "The first day of d's month.",
+                          "somonth(2024-02-17)",
+                          "2024-02-01  (date)"}),
+        date_bound_entry("eomonth", end_of_month,
+                         {"eomonth(d: date | datetime) -> same type",
+                          "The last day of d's month.",
+                          "eomonth(2024-02-17)",
+                          "2024-02-29  (date)"}),
+        date_bound_entry("soquarter", start_of_quarter,
+                         {"soquarter(d: date | datetime) -> same type",
+                          "The first day of d's calendar quarter.",
+                          "soquarter(2024-05-17)",
+                          "2024-04-01  (date)"}),
+        date_bound_entry("eoquarter", end_of_quarter,
+                         {"eoquarter(d: date | datetime) -> same type",
+                          "The last day of d's calendar quarter.",
+                          "eoquarter(2024-05-17)",
+                          "2024-06-30  (date)"}),
+        date_bound_entry("soyear", start_of_year,
+                         {"soyear(d: date | datetime) -> same type",
+                          "1 January of d's year.",
+                          "soyear(2024-05-17)",
+                          "2024-01-01  (date)"}),
+        date_bound_entry("eoyear", end_of_year,
+                         {"eoyear(d: date | datetime) -> same type",
+                          "31 December of d's year.",
+                          "eoyear(2024-05-17)",
+                          "2024-12-31  (date)"}),
     });
-    constexpr std::pair<std::string_view, Date (*)(Date)> BOUNDS[] = {
-        {"somonth", start_of_month},     {"eomonth", end_of_month}, {"soquarter", start_of_quarter},
-        {"eoquarter", end_of_quarter},   {"soyear", start_of_year}, {"eoyear", end_of_year},
-    };
-    for (auto [name, operation] : BOUNDS) table[std::string(name)] = date_bound_spec(std::string(name), operation);
 }
 
 }  // namespace zerith

@@ -197,8 +197,12 @@ Result<Value> format_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_format(SpecMap& table) {
-    register_entries(table, {
-        {"format", 2, 2, format_result_type, format_impl},
+    register_entries(table, "Formatting", {
+        {"format", 2, 2, format_result_type, format_impl,
+         {"format(value: number | quantity | date | time | datetime | duration, pattern: text) -> text",
+          "The value as text under a pattern: \"#,##0.00\" for numbers, \"%d.%m.%Y\" for dates, \"{hours}:{minutes:02d}\" for durations.",
+          "format(1234567.891, \"#,##0.00\")",
+          "1,234,567.89  (text)"}},
     });
 }
 

@@ -138,8 +138,12 @@ Result<Value> groupby_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_groupby(SpecMap& table) {
-    register_entries(table, {
-        {"groupby", 4, 4, groupby_result, groupby_impl},
+    register_entries(table, "Tables", {
+        {"groupby", 4, 4, groupby_result, groupby_impl,
+         {"groupby(t: table, group: text, column: text, function: text) -> table",
+          "One row per distinct value of `group`, with the \"sum\", \"avg\", \"min\", \"max\" or \"count\" of `column`.",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\", \"bolts\"), column(\"qty\", 120, 45, 30)); groupby(t, \"item\", \"qty\", \"sum\")",
+          "╭───────┬─────────╮\n│ item  │ sum_qty │\n├───────┼─────────┤\n│ bolts │     150 │\n│ nuts  │      45 │\n╰───────┴─────────╯"}},
     });
 }
 

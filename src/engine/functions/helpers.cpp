@@ -69,15 +69,16 @@ std::vector<RowScope> row_dicts(const Table& table) {
     return rows;
 }
 
-void register_entries(SpecMap& table, std::vector<BuiltinEntry> entries) {
+void register_entries(SpecMap& table, std::string_view family, std::vector<BuiltinEntry> entries) {
     for (auto& entry : entries) {
         std::string name(entry.name);
+        entry.doc.family = family;
         if (auto* eager = std::get_if<EagerImpl>(&entry.impl))
             table[name] = new_eager(name, entry.min_args, entry.max_args, std::move(entry.result_type),
-                                    std::move(*eager));
+                                    std::move(*eager), entry.doc);
         else
             table[name] = new_lazy(name, entry.min_args, entry.max_args, std::move(entry.result_type),
-                                   std::move(std::get<LazyImpl>(entry.impl)));
+                                   std::move(std::get<LazyImpl>(entry.impl)), std::nullopt, entry.doc);
     }
 }
 

@@ -33,8 +33,10 @@ struct BuiltinEntry {
     std::optional<uint32_t> max_args;
     ResultTypeFn result_type;
     std::variant<EagerImpl, LazyImpl> impl;
+    FunctionDoc doc;
 };
-void register_entries(SpecMap& table, std::vector<BuiltinEntry> entries);
+// `family` names the reference section the entries are listed under.
+void register_entries(SpecMap& table, std::string_view family, std::vector<BuiltinEntry> entries);
 
 // Shared failure for results that don't fit their representation.
 std::unexpected<ExpressionError> too_large();

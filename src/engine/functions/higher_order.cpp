@@ -130,14 +130,34 @@ Result<Value> reverse_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_higher_order(SpecMap& table) {
-    register_row_scoped(table, {
-        {"map", 2, 2, map_result, map_impl, 1},
-        {"reduce", 3, 3, reduce_result, reduce_impl, 2},
-        {"any", 2, 2, any_result, any_impl, 1},
-        {"all", 2, 2, all_result, all_impl, 1},
+    register_row_scoped(table, "Sequences and higher-order functions", {
+        {"map", 2, 2, map_result, map_impl, 1,
+         {"map(xs: array | column | lazy, expression) -> array | lazy",
+          "The expression applied to each element (`[_]`, or a closure's parameter).",
+          "map(array(1, 2, 3), [_] * 10)",
+          "[10, 20, 30]  (array{int})"}},
+        {"reduce", 3, 3, reduce_result, reduce_impl, 2,
+         {"reduce(xs: array | column, start: T, expression) -> T",
+          "Folds the elements into one value: `[acc]` starts as `start` and becomes the expression for each element `[_]`.",
+          "reduce(array(1, 2, 3, 4), 0, [acc] + [_])",
+          "10  (int)"}},
+        {"any", 2, 2, any_result, any_impl, 1,
+         {"any(xs: array | column, predicate) -> boolean",
+          "True when the predicate holds for some element.",
+          "any(array(1, 5, 8), [_] > 6)",
+          "TRUE  (boolean)"}},
+        {"all", 2, 2, all_result, all_impl, 1,
+         {"all(xs: array | column, predicate) -> boolean",
+          "True when the predicate holds for every element.",
+          "all(array(1, 5, 8), |x| x > 0)",
+          "TRUE  (boolean)"}},
     });
-    register_entries(table, {
-        {"reverse", 1, 1, reverse_result, reverse_impl},
+    register_entries(table, "Sequences and higher-order functions", {
+        {"reverse", 1, 1, reverse_result, reverse_impl,
+         {"reverse(xs: array{T} | column{T}) -> same type",
+          "The elements in reverse order.",
+          "reverse(array(1, 2, 3))",
+          "[3, 2, 1]  (array{int})"}},
     });
 }
 

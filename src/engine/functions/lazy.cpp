@@ -144,8 +144,12 @@ Result<Value> with_transform(const LazySequence& sequence, LazyTransformKind kin
 }
 
 void register_lazy(SpecMap& table) {
-    register_entries(table, {
-        {"take", 2, 2, take_result, take_impl},
+    register_entries(table, "Sequences and higher-order functions", {
+        {"take", 2, 2, take_result, take_impl,
+         {"take(seq: lazy{T}, n: int) -> array{T}",
+          "The first n elements of a lazy sequence.",
+          "take(map(1..∞, |x| x * x), 4)",
+          "[1, 4, 9, 16]  (array{int})"}},
     });
 }
 

@@ -80,12 +80,32 @@ Result<Value> coalesce_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_logic(SpecMap& table) {
-    register_entries(table, {
-        {"coalesce", 2, 2, coalesce_result, coalesce_impl},
-        {"if", 3, 3, if_result, if_impl},
-        {"and", 2, std::nullopt, and_result, and_impl},
-        {"or", 2, std::nullopt, or_result, or_impl},
-        {"not", 1, 1, not_result, not_impl},
+    register_entries(table, "Logic", {
+        {"coalesce", 2, 2, coalesce_result, coalesce_impl,
+         {"coalesce(value: T | blank, default: T) -> T",
+          "`value`, or `default` when value is blank.",
+          "coalesce(blank(), 5)",
+          "5  (int)"}},
+        {"if", 3, 3, if_result, if_impl,
+         {"if(condition: boolean, then: T, else: T) -> T",
+          "`then` when the condition is true, otherwise `else`; only the chosen branch runs.",
+          "if(2 > 1, \"yes\", \"no\")",
+          "yes  (text)"}},
+        {"and", 2, std::nullopt, and_result, and_impl,
+         {"and(a: boolean, b: boolean, ...) -> boolean",
+          "True when every argument is true; stops at the first that is not.",
+          "and(true, 1 > 2)",
+          "FALSE  (boolean)"}},
+        {"or", 2, std::nullopt, or_result, or_impl,
+         {"or(a: boolean, b: boolean, ...) -> boolean",
+          "True when any argument is true; stops at the first that is.",
+          "or(1 > 2, true)",
+          "TRUE  (boolean)"}},
+        {"not", 1, 1, not_result, not_impl,
+         {"not(a: boolean) -> boolean",
+          "The negation of a boolean.",
+          "not(true)",
+          "FALSE  (boolean)"}},
     });
 }
 

@@ -135,8 +135,12 @@ Result<Value> lookup_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_lookup(SpecMap& table) {
-    register_entries(table, {
-        {"lookup", 5, 6, lookup_result, lookup_impl},
+    register_entries(table, "Tables", {
+        {"lookup", 5, 6, lookup_result, lookup_impl,
+         {"lookup(t: table, key: text, ref: table, ref_key: text, value: text, policy?: DuplicateKeys) -> table",
+          "t with one more column: the `value` of the row of `ref` whose `ref_key` equals the row's `key`.",
+          "let orders = table(column(\"sku\", \"B\", \"A\")); let prices = table(column(\"sku\", \"A\", \"B\"), column(\"price\", $2, $3)); lookup(orders, \"sku\", prices, \"sku\", \"price\")",
+          "╭─────┬───────╮\n│ sku │ price │\n├─────┼───────┤\n│ B   │ $3.00 │\n│ A   │ $2.00 │\n╰─────┴───────╯"}},
     });
 }
 

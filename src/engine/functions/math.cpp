@@ -113,11 +113,27 @@ Result<Value> ceil_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_math(SpecMap& table) {
-    register_entries(table, {
-        {"re", 1, 1, re_result, re_impl},
-        {"im", 1, 1, im_result, im_impl},
-        {"conj", 1, 1, conj_result, conj_impl},
-        {"ceil", 2, 2, ceil_result, ceil_impl},
+    register_entries(table, "Numbers", {
+        {"re", 1, 1, re_result, re_impl,
+         {"re(z: complex) -> decimal",
+          "The real part of a complex number.",
+          "re(3 + 4i)",
+          "3  (decimal)"}},
+        {"im", 1, 1, im_result, im_impl,
+         {"im(z: complex) -> decimal",
+          "The imaginary part of a complex number.",
+          "im(3 + 4i)",
+          "4  (decimal)"}},
+        {"conj", 1, 1, conj_result, conj_impl,
+         {"conj(z: complex) -> complex",
+          "The complex conjugate: the imaginary part with its sign flipped.",
+          "conj(3 + 4i)",
+          "3-4i  (complex)"}},
+        {"ceil", 2, 2, ceil_result, ceil_impl,
+         {"ceil(x: T, multiple: T) -> T",
+          "The smallest whole multiple of `multiple` that is not below x (numbers, quantities or durations without months).",
+          "ceil(7.2, 0.5)",
+          "7.5  (decimal)"}},
     });
 }
 

@@ -51,9 +51,17 @@ Result<Value> max_impl(std::vector<Value>& args) { return extreme(args, true); }
 }  // namespace
 
 void register_minmax(SpecMap& table) {
-    register_entries(table, {
-        {"min", 1, std::nullopt, min_result, min_impl},
-        {"max", 1, std::nullopt, max_result, max_impl},
+    register_entries(table, "Numbers", {
+        {"min", 1, std::nullopt, min_result, min_impl,
+         {"min(values: T...) -> T",
+          "The smallest argument, or the smallest element of a single array or column.",
+          "min(3, 1, 2)",
+          "1  (int)"}},
+        {"max", 1, std::nullopt, max_result, max_impl,
+         {"max(values: T...) -> T",
+          "The largest argument, or the largest element of a single array or column.",
+          "max(array(2.5, 7.25))",
+          "7.25  (decimal)"}},
     });
 }
 

@@ -101,9 +101,17 @@ Result<Value> round_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_numeric(SpecMap& table) {
-    register_entries(table, {
-        {"abs", 1, 1, abs_result, abs_impl},
-        {"round", 1, 2, round_result, round_impl},
+    register_entries(table, "Numbers", {
+        {"abs", 1, 1, abs_result, abs_impl,
+         {"abs(x: number | quantity | duration | complex) -> same type (decimal for complex)",
+          "The absolute value; the magnitude of a complex number.",
+          "abs(3 + 4i)",
+          "5  (decimal)"}},
+        {"round", 1, 2, round_result, round_impl,
+         {"round(x: number, digits?: int) -> int | decimal",
+          "Rounds half away from zero: to a whole int, or to `digits` places (negative digits round to tens, hundreds, ...).",
+          "round(2.345, 2)",
+          "2.35  (decimal)"}},
     });
 }
 

@@ -26,18 +26,20 @@ SpecPtr FunctionTable::find(const std::string& name) const {
 }
 
 SpecPtr new_eager(std::string name, uint32_t min_args, std::optional<uint32_t> max_args,
-                  ResultTypeFn result_type, EagerImpl impl) {
+                  ResultTypeFn result_type, EagerImpl impl, FunctionDoc doc) {
     auto spec = std::make_shared<FunctionSpec>();
     spec->name = std::move(name);
     spec->min_args = min_args;
     spec->max_args = max_args;
     spec->implementation = std::make_shared<const EagerImpl>(std::move(impl));
     spec->result_type = std::make_shared<const ResultTypeFn>(std::move(result_type));
+    spec->doc = doc;
     return spec;
 }
 
 SpecPtr new_lazy(std::string name, uint32_t min_args, std::optional<uint32_t> max_args,
-                 ResultTypeFn result_type, LazyImpl impl, std::optional<uint32_t> row_scope_from) {
+                 ResultTypeFn result_type, LazyImpl impl, std::optional<uint32_t> row_scope_from,
+                 FunctionDoc doc) {
     auto spec = std::make_shared<FunctionSpec>();
     spec->name = std::move(name);
     spec->min_args = min_args;
@@ -45,6 +47,7 @@ SpecPtr new_lazy(std::string name, uint32_t min_args, std::optional<uint32_t> ma
     spec->implementation = std::make_shared<const LazyImpl>(std::move(impl));
     spec->result_type = std::make_shared<const ResultTypeFn>(std::move(result_type));
     spec->row_scope_from = row_scope_from;
+    spec->doc = doc;
     return spec;
 }
 

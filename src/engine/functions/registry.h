@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -56,6 +57,16 @@ struct StructShape { std::vector<std::pair<std::string, Type>> fields; };
 struct EnumShape { std::vector<std::string> variants; };
 using TypeShape = std::variant<StructShape, EnumShape>;
 
+// What the language reference and the session's help show for a built-in.
+// The texts are literals in the registration tables, so views are safe.
+struct FunctionDoc {
+    std::string_view signature;    // "round(x: number, digits: int) -> decimal"
+    std::string_view description;  // one line
+    std::string_view example;      // a call that runs on its own
+    std::string_view result;       // what the example renders to
+    std::string_view family = {};  // the reference section; set by the table
+};
+
 struct FunctionSpec {
     std::string name;
     uint32_t min_args = 0;
@@ -65,6 +76,7 @@ struct FunctionSpec {
     std::optional<uint32_t> row_scope_from;
     std::optional<TypeShape> shape;
     std::optional<Type> signature;
+    FunctionDoc doc;
 
     bool is_lazy() const { return implementation.index() == 1; }
     bool is_struct_marker() const { return shape && std::holds_alternative<StructShape>(*shape); }
@@ -72,10 +84,10 @@ struct FunctionSpec {
 };
 
 SpecPtr new_eager(std::string name, uint32_t min_args, std::optional<uint32_t> max_args,
-                  ResultTypeFn result_type, EagerImpl impl);
+                  ResultTypeFn result_type, EagerImpl impl, FunctionDoc doc = {});
 SpecPtr new_lazy(std::string name, uint32_t min_args, std::optional<uint32_t> max_args,
                  ResultTypeFn result_type, LazyImpl impl,
-                 std::optional<uint32_t> row_scope_from = std::nullopt);
+                 std::optional<uint32_t> row_scope_from = std::nullopt, FunctionDoc doc = {});
 SpecPtr new_struct(std::string name, std::vector<std::pair<std::string, Type>> fields);
 SpecPtr new_enum(std::string name, std::vector<std::string> variants);
 SpecPtr with_signature(const FunctionSpec& spec, Type signature);

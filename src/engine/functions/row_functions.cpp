@@ -5,11 +5,12 @@
 
 namespace zerith {
 
-void register_row_scoped(SpecMap& table, std::vector<RowScopedEntry> entries) {
+void register_row_scoped(SpecMap& table, std::string_view family, std::vector<RowScopedEntry> entries) {
     for (auto& entry : entries) {
         std::string name(entry.name);
+        entry.doc.family = family;
         table[name] = new_lazy(name, entry.min_args, entry.max_args, std::move(entry.result_type),
-                               std::move(entry.impl), entry.row_scope_from);
+                               std::move(entry.impl), entry.row_scope_from, entry.doc);
     }
 }
 

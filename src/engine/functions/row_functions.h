@@ -20,8 +20,9 @@ struct RowScopedEntry {
     ResultTypeFn result_type;
     LazyImpl impl;
     uint32_t row_scope_from;
+    FunctionDoc doc;
 };
-void register_row_scoped(SpecMap& table, std::vector<RowScopedEntry> entries);
+void register_row_scoped(SpecMap& table, std::string_view family, std::vector<RowScopedEntry> entries);
 
 // An array or column type that names its element type.
 bool is_element_sequence(const Type& t);

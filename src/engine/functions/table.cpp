@@ -166,9 +166,17 @@ Result<Value> extend_impl(const std::vector<NodePtr>& args, const Environment& e
 }  // namespace
 
 void register_table(SpecMap& table) {
-    register_row_scoped(table, {
-        {"filter", 2, 2, filter_result, filter_impl, 1},
-        {"extend", 2, 3, extend_result, extend_impl, 2},
+    register_row_scoped(table, "Tables", {
+        {"filter", 2, 2, filter_result, filter_impl, 1,
+         {"filter(t: table, predicate: row expression) -> table; filter(xs: array | column | lazy, predicate) -> array | lazy",
+          "The rows (or elements) for which the predicate is true.",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\"), column(\"qty\", 120, 45)); filter(t, [qty] > 100)",
+          "╭───────┬─────╮\n│ item  │ qty │\n├───────┼─────┤\n│ bolts │ 120 │\n╰───────┴─────╯"}},
+        {"extend", 2, 3, extend_result, extend_impl, 2,
+         {"extend(t: table, name: text, value: row expression) -> table; extend(a: array{T}, more: T | array{T}) -> array{T}",
+          "A table with one more column computed per row, or an array with more elements.",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\"), column(\"qty\", 120, 45)); extend(t, \"double\", [qty] * 2)",
+          "╭───────┬─────┬────────╮\n│ item  │ qty │ double │\n├───────┼─────┼────────┤\n│ bolts │ 120 │    240 │\n│ nuts  │  45 │     90 │\n╰───────┴─────┴────────╯"}},
     });
 }
 

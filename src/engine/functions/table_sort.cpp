@@ -124,6 +124,14 @@ Result<Value> sort_impl(const std::vector<NodePtr>& args, const Environment& env
 }  // namespace
 
 // Registered apart from the family's table: its row expression starts at argument 1.
-void register_sort(SpecMap& table) { table["sort"] = new_lazy("sort", 1, 3, sort_result, sort_impl, 1); }
+void register_sort(SpecMap& table) {
+    register_row_scoped(table, "Tables", {
+        {"sort", 1, 3, sort_result, sort_impl, 1,
+         {"sort(t: table, key: row expression, direction?: text) -> table; sort(xs: array | column, direction?: text) -> array",
+          "Sorted ascending, or descending with \"desc\"; a table by a row expression.",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\"), column(\"qty\", 120, 45)); sort(t, [qty])",
+          "╭───────┬─────╮\n│ item  │ qty │\n├───────┼─────┤\n│ nuts  │  45 │\n│ bolts │ 120 │\n╰───────┴─────╯"}},
+    });
+}
 
 }  // namespace zerith

@@ -152,12 +152,32 @@ Result<Value> setcell_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_table_verbs(SpecMap& table) {
-    register_entries(table, {
-        {"select", 2, std::nullopt, select_result, select_impl},
-        {"append", 1, std::nullopt, append_result, append_impl},
-        {"setcell", 4, 4, setcell_result, setcell_impl},
-        {"droprow", 2, 2, droprow_result, droprow_impl},
-        {"rename", 3, 3, rename_result, rename_impl},
+    register_entries(table, "Tables", {
+        {"select", 2, std::nullopt, select_result, select_impl,
+         {"select(t: table, names: text...) -> table",
+          "A table of the named columns, in the order given.",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\"), column(\"qty\", 120, 45)); select(t, \"qty\", \"item\")",
+          "╭─────┬───────╮\n│ qty │ item  │\n├─────┼───────┤\n│ 120 │ bolts │\n│  45 │ nuts  │\n╰─────┴───────╯"}},
+        {"append", 1, std::nullopt, append_result, append_impl,
+         {"append(t: table, values...) -> table",
+          "The table with one more row: one value per column, or one struct whose fields match the columns.",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\"), column(\"qty\", 120, 45)); append(t, \"screws\", 300)",
+          "╭────────┬─────╮\n│ item   │ qty │\n├────────┼─────┤\n│ bolts  │ 120 │\n│ nuts   │  45 │\n│ screws │ 300 │\n╰────────┴─────╯"}},
+        {"setcell", 4, 4, setcell_result, setcell_impl,
+         {"setcell(t: table, row: int, name: text, value: T) -> table",
+          "The table with one cell replaced (0-based row, column by name).",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\"), column(\"qty\", 120, 45)); setcell(t, 1, \"qty\", 50)",
+          "╭───────┬─────╮\n│ item  │ qty │\n├───────┼─────┤\n│ bolts │ 120 │\n│ nuts  │  50 │\n╰───────┴─────╯"}},
+        {"droprow", 2, 2, droprow_result, droprow_impl,
+         {"droprow(t: table, row: int) -> table",
+          "The table without the row at the 0-based index.",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\"), column(\"qty\", 120, 45)); droprow(t, 0)",
+          "╭──────┬─────╮\n│ item │ qty │\n├──────┼─────┤\n│ nuts │  45 │\n╰──────┴─────╯"}},
+        {"rename", 3, 3, rename_result, rename_impl,
+         {"rename(t: table, old: text, new: text) -> table",
+          "The table with one column renamed.",
+          "let t = table(column(\"item\", \"bolts\", \"nuts\"), column(\"qty\", 120, 45)); rename(t, \"qty\", \"count\")",
+          "╭───────┬───────╮\n│ item  │ count │\n├───────┼───────┤\n│ bolts │   120 │\n│ nuts  │    45 │\n╰───────┴───────╯"}},
     });
     register_sort(table);
     register_groupby(table);

@@ -202,11 +202,27 @@ Result<Value> split_impl(std::vector<Value>& args) {
 }  // namespace
 
 void register_text_collections(SpecMap& table) {
-    register_entries(table, {
-        {"len", 1, 1, len_result, len_impl},
-        {"at", 2, 3, at_result, at_impl},
-        {"concat", 1, std::nullopt, concat_result, concat_impl},
-        {"split", 2, 2, split_result, split_impl},
+    register_entries(table, "Text", {
+        {"len", 1, 1, len_result, len_impl,
+         {"len(x: text | array) -> int",
+          "The number of characters of a text, or of elements of an array.",
+          "len(\"zerith\")",
+          "6  (int)"}},
+        {"at", 2, 3, at_result, at_impl,
+         {"at(x: text | array, i: int) -> char | T; at(m: matrix, row: int, col: int) -> T",
+          "The element at a 0-based index: a char of a text, an array element, or a matrix cell.",
+          "at(array(10, 20, 30), 2)",
+          "30  (int)"}},
+        {"concat", 1, std::nullopt, concat_result, concat_impl,
+         {"concat(values: text...) -> text; concat(separator: text, skip_empty: boolean, values: text...) -> text",
+          "Joins texts, blanks and collections of texts, optionally with a separator and leaving out empty ones.",
+          "concat(\", \", true, \"a\", blank(), \"b\")",
+          "a, b  (text)"}},
+        {"split", 2, 2, split_result, split_impl,
+         {"split(t: text, separator: text) -> array{text}",
+          "The pieces between occurrences of the separator, empty pieces included.",
+          "split(\"a,b,,c\", \",\")",
+          "[a, b, , c]  (array{text})"}},
     });
 }
 
