@@ -65,6 +65,8 @@ Py_hash_t hash_words(std::initializer_list<uint64_t> words);
 uint64_t decimal_hash_word(const Decimal& d);
 // __eq__ / __ne__ for a same-class comparison; anything else is NotImplemented.
 PyObject* equality_result(int op, bool same_class, bool equal);
+// Adds the class to the module under `name`; false with an error set.
+bool publish_class(PyObject* module, PyTypeObject* type, const char* name);
 // A new str from UTF-8 text.
 PyObject* new_text(const std::string& text);
 

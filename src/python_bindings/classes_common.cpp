@@ -37,14 +37,7 @@ PyObject* new_text(const std::string& text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-namespace {
-
-PyTypeObject* QUANTITY_TYPES[3] = {};
-PyTypeObject* DURATION_TYPE = nullptr;
-PyTypeObject* COMPLEX_TYPE = nullptr;
-PyTypeObject* RESULT_TYPE = nullptr;
-
-bool publish(PyObject* module, PyTypeObject* type, const char* name) {
+bool publish_class(PyObject* module, PyTypeObject* type, const char* name) {
     if (!type) return false;
     // The module keeps its own reference; ours lives as long as the process.
     Py_INCREF(type);
@@ -55,6 +48,13 @@ bool publish(PyObject* module, PyTypeObject* type, const char* name) {
     return true;
 }
 
+namespace {
+
+PyTypeObject* QUANTITY_TYPES[3] = {};
+PyTypeObject* DURATION_TYPE = nullptr;
+PyTypeObject* COMPLEX_TYPE = nullptr;
+PyTypeObject* RESULT_TYPE = nullptr;
+
 }  // namespace
 
 PyTypeObject* quantity_type(QuantityKind kind) { return QUANTITY_TYPES[static_cast<size_t>(kind)]; }
@@ -63,20 +63,20 @@ PyTypeObject* complex_type() { return COMPLEX_TYPE; }
 PyTypeObject* result_type() { return RESULT_TYPE; }
 
 bool add_value_classes(PyObject* module) {
-    if (!publish(module, create_calculator_type(module), "Calculator")) return false;
+    if (!publish_class(module, create_calculator_type(module), "Calculator")) return false;
     static constexpr std::pair<QuantityKind, const char*> QUANTITY_CLASSES[] = {
         {QuantityKind::Currency, "Currency"}, {QuantityKind::Tonnage, "Tonnage"}, {QuantityKind::Percent, "Percent"}};
     for (auto [kind, name] : QUANTITY_CLASSES) {
         auto& slot = QUANTITY_TYPES[static_cast<size_t>(kind)];
         slot = create_quantity_type(module, kind);
-        if (!publish(module, slot, name)) return false;
+        if (!publish_class(module, slot, name)) return false;
     }
     DURATION_TYPE = create_duration_type(module);
-    if (!publish(module, DURATION_TYPE, "Duration")) return false;
+    if (!publish_class(module, DURATION_TYPE, "Duration")) return false;
     COMPLEX_TYPE = create_complex_type(module);
-    if (!publish(module, COMPLEX_TYPE, "Complex")) return false;
+    if (!publish_class(module, COMPLEX_TYPE, "Complex")) return false;
     RESULT_TYPE = create_result_type(module);
-    return publish(module, RESULT_TYPE, "EvaluatedResult");
+    return publish_class(module, RESULT_TYPE, "EvaluatedResult");
 }
 
 }  // namespace zerith::bindings

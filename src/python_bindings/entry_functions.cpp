@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli_style/render.h"
-#include "engine/evaluator/script_runner.h"
+#include "engine/evaluator/program_cache.h"
 #include "platform/terminal.h"
 #include "python_bindings/arguments.h"
 #include "python_bindings/boundary.h"
@@ -40,8 +40,13 @@ std::optional<Request> read_request(const char* function, const char* source_nam
     return Request{std::move(*source), std::move(*variables)};
 }
 
+CompiledPtr compile(const Request& request) {
+    return cached_compile(request.source, request.variables, default_functions(), 0, nullptr, nullptr);
+}
+
 std::optional<Evaluated> run(Request request, void (*raise)(const ExpressionError&)) {
-    auto evaluated = run_script_with(request.source, std::move(request.variables), default_functions(), nullptr);
+    CompiledPtr script = compile(request);
+    auto evaluated = run_compiled(*script, std::move(request.variables), default_functions(), nullptr, nullptr);
     if (!evaluated) {
         raise(evaluated.error());
         return std::nullopt;
@@ -62,17 +67,6 @@ PyObject* bindings_to_py(const VariableMap& bindings) {
         if (!name || !value || PyDict_SetItem(dict.get(), name.get(), value.get()) < 0) return nullptr;
     }
     return dict.release();
-}
-
-PyObject* names_to_py(const std::vector<std::string>& names) {
-    PyRef list(PyList_New(static_cast<Py_ssize_t>(names.size())));
-    if (!list) return nullptr;
-    for (size_t i = 0; i < names.size(); ++i) {
-        PyObject* name = new_text(names[i]);
-        if (!name) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), name);
-    }
-    return list.release();
 }
 
 PyObject* evaluate(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -107,20 +101,43 @@ PyObject* evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs
     auto request = read_request("evaluate_expression", "expression", args, nargs, kwnames);
     if (!request) return nullptr;
     auto evaluated = run(std::move(*request), raise_expression_error);
-    if (!evaluated) return nullptr;
-    PyRef value(value_to_py(evaluated->value));
-    if (!value) return nullptr;
-    PyRef category(new_text(evaluated->type.text()));
-    if (!category) return nullptr;
-    PyRef variables(names_to_py(evaluated->variables));
-    if (!variables) return nullptr;
-    return new_evaluated_result(std::move(value), std::move(category), std::move(variables));
+    return evaluated ? evaluated_result(*evaluated) : nullptr;
+}
+
+// evaluate_expression by the simple road, which checks each statement as it goes.
+PyObject* reference_evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto request = read_request("_reference_evaluate_expression", "expression", args, nargs, kwnames);
+    if (!request) return nullptr;
+    auto evaluated = run_script_with(request->source, std::move(request->variables), default_functions(), nullptr);
+    if (!evaluated) {
+        raise_expression_error(evaluated.error());
+        return nullptr;
+    }
+    return evaluated_result(*evaluated);
+}
+
+// _program_cache(enabled=None): turns the cache on or off (emptying it) when
+// given, and returns its counters.
+PyObject* program_cache_hook(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const Signature signature{"_program_cache", {"enabled"}, 0};
+    PyObject* given[1] = {};
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return nullptr;
+    if (given[0] && given[0] != Py_None) {
+        int enabled = PyObject_IsTrue(given[0]);
+        if (enabled < 0) return nullptr;
+        configure_program_cache(enabled != 0);
+    }
+    ProgramCacheStats stats = program_cache_stats();
+    return Py_BuildValue("{sKsKsKsK}", "hits", static_cast<unsigned long long>(stats.hits), "misses",
+                         static_cast<unsigned long long>(stats.misses), "entries",
+                         static_cast<unsigned long long>(stats.entries), "bytes",
+                         static_cast<unsigned long long>(stats.bytes));
 }
 
 PyObject* check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto request = read_request("check", "expression", args, nargs, kwnames);
     if (!request) return nullptr;
-    auto type = check_script_with(request->source, request->variables, default_functions(), nullptr);
+    auto type = compiled_type(*compile(*request));
     if (!type) {
         raise_zerith_error(type.error());
         return nullptr;
@@ -139,6 +156,37 @@ PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 
 
 }  // namespace
+
+PyObject* names_to_py(const std::vector<std::string>& names) {
+    PyRef list(PyList_New(static_cast<Py_ssize_t>(names.size())));
+    if (!list) return nullptr;
+    for (size_t i = 0; i < names.size(); ++i) {
+        PyObject* name = new_text(names[i]);
+        if (!name) return nullptr;
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), name);
+    }
+    return list.release();
+}
+
+PyObject* evaluated_result(const Evaluated& evaluated) {
+    PyRef value(value_to_py(evaluated.value));
+    if (!value) return nullptr;
+    PyRef category(new_text(evaluated.type.text()));
+    if (!category) return nullptr;
+    PyRef variables(names_to_py(evaluated.variables));
+    if (!variables) return nullptr;
+    return new_evaluated_result(std::move(value), std::move(category), std::move(variables));
+}
+
+PyMethodDef* entry_test_hooks() {
+    static PyMethodDef hooks[] = {
+        {"_reference_evaluate_expression", guarded_method<reference_evaluate_expression>(), FASTCALL_KEYWORDS,
+         nullptr},
+        {"_program_cache", guarded_method<program_cache_hook>(), FASTCALL_KEYWORDS, nullptr},
+        {nullptr, nullptr, 0, nullptr},
+    };
+    return hooks;
+}
 
 PyMethodDef* entry_functions() {
     // Built on first call: the casted function pointers rule out constant initialisation.

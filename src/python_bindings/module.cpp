@@ -5,6 +5,7 @@
 #include "python_bindings/classes.h"
 #include "python_bindings/entry_functions.h"
 #include "python_bindings/function_docs.h"
+#include "python_bindings/program.h"
 #include "python_bindings/testing_hooks.h"
 #include "python_bindings/workbench_functions.h"
 
@@ -39,8 +40,10 @@ PyObject* create_module() {
     if (!module) return nullptr;
     // Public functions first, so the module lists them in their documented order.
     if (PyModule_AddFunctions(module, entry_functions()) < 0 ||
-        PyModule_AddFunctions(module, workbench_functions()) < 0 || PyModule_AddFunctions(module, METHODS) < 0 ||
+        PyModule_AddFunctions(module, workbench_functions()) < 0 ||
+        PyModule_AddFunctions(module, program_functions()) < 0 || PyModule_AddFunctions(module, METHODS) < 0 ||
         PyModule_AddFunctions(module, workbench_test_hooks()) < 0 ||
+        PyModule_AddFunctions(module, entry_test_hooks()) < 0 || !add_program_class(module) ||
         !add_value_classes(module) || !publish_exception(module, "ZerithError", zerith_error_class()) ||
         !publish_exception(module, "ExpressionError", expression_error_class())) {
         Py_DECREF(module);

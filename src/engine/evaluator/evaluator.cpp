@@ -28,25 +28,38 @@ Result<Value> evaluate_column_ref(const ColumnRef& ref, const RowScope* row) {
     return fail_with("Unknown column " + quote_name(ref.name) + " in row scope.");
 }
 
+// Operator nodes keep the rule they resolved for flat operand kinds; values
+// of any other type resolve through the registry every time.
 Result<Value> evaluate_unary(const UnaryOp& op, const Environment& env, const RowScope* row) {
     TRY(Value operand, evaluate_node(*op.operand, env, row));
+    uint32_t kind = flat_kind(operand);
+    if (const OperatorRule* known = op.rule.get(); known && kind && known->left_kind == kind)
+        return (*known->unary)(operand);
     Type type = type_of(operand);
     auto rule = resolve_unary(op.op, type);
     if (!rule) return fail_with("Unary operator " + quote_name(op.op) + " not defined for " + type.text() + ".");
+    if (kind) op.rule.offer(OperatorRule{kind, 0, nullptr, rule->func});
     return (*rule->func)(operand);
 }
 
-Result<Value> apply_binary(const std::string& op, const Value& left, const Value& right) {
-    if (op == "=" || op == "<>") {
+Result<Value> apply_binary(const BinaryOp& op, const Value& left, const Value& right) {
+    if (op.op == "=" || op.op == "<>") {
         TRY(std::optional<bool> same, equals(left, right));
-        if (same) return Value(op == "=" ? *same : !*same);
+        if (same) return Value(op.op == "=" ? *same : !*same);
     }
+    uint32_t left_kind = flat_kind(left);
+    uint32_t right_kind = flat_kind(right);
+    bool flat = left_kind && right_kind;
+    if (const OperatorRule* known = op.rule.get();
+        known && flat && known->left_kind == left_kind && known->right_kind == right_kind)
+        return (*known->binary)(left, right);
     Type left_type = type_of(left);
     Type right_type = type_of(right);
-    auto rule = resolve_binary(op, left_type, right_type);
+    auto rule = resolve_binary(op.op, left_type, right_type);
     if (!rule)
-        return fail_with("Binary operator " + quote_name(op) + " not defined for " + left_type.text() + " and " +
+        return fail_with("Binary operator " + quote_name(op.op) + " not defined for " + left_type.text() + " and " +
                          right_type.text() + ".");
+    if (flat) op.rule.offer(OperatorRule{left_kind, right_kind, rule->func, nullptr});
     return (*rule->func)(left, right);
 }
 
@@ -63,7 +76,7 @@ Result<Value> evaluate_binary(const Node& node, const Environment& env, const Ro
     for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
         const auto& op = (*it)->as<BinaryOp>();
         TRY(Value right, evaluate_node(*op.right, env, row));
-        auto combined = apply_binary(op.op, acc, right);
+        auto combined = apply_binary(op, acc, right);
         if (!combined) return std::unexpected(at_position(std::move(combined).error(), (*it)->position));
         acc = std::move(*combined);
     }

@@ -12,11 +12,6 @@ namespace zerith {
 
 namespace {
 
-Result<std::vector<Statement>> parse_checked(std::string_view source) {
-    if (source.size() > MAX_SOURCE_BYTES) return fail_with("The expression is too long.");
-    return parse_script(source);
-}
-
 // Evaluates a statement's top expression; errors without a position get the expression's.
 Result<Value> evaluate_top(const Node& node, const Environment& env) {
     auto value = evaluate_node_inner(node, env, nullptr);
@@ -26,9 +21,14 @@ Result<Value> evaluate_top(const Node& node, const Environment& env) {
 
 }  // namespace
 
+Result<std::vector<Statement>> parse_source(std::string_view source) {
+    if (source.size() > MAX_SOURCE_BYTES) return fail_with("The expression is too long.");
+    return parse_script(source);
+}
+
 Result<Evaluated> run_script_with(std::string_view source, VariableMap variables, FunctionTable functions,
                                   const ModuleLoader* loader, const ModuleSet* already_imported) {
-    TRY(std::vector<Statement> statements, parse_checked(source));
+    TRY(std::vector<Statement> statements, parse_source(source));
     TypeMap types = static_types(variables);
     Environment env{std::move(variables), std::move(functions)};
     Evaluated result{Value(Blank{}), Type::flat("blank"), {}, std::nullopt, {}, {}, {}};
@@ -72,7 +72,7 @@ Result<Evaluated> run_script_with(std::string_view source, VariableMap variables
 
 Result<Type> check_script_with(std::string_view source, const VariableMap& variables,
                                const FunctionTable& functions, const ModuleLoader* loader) {
-    TRY(std::vector<Statement> statements, parse_checked(source));
+    TRY(std::vector<Statement> statements, parse_source(source));
     TypeMap types = static_types(variables);
     FunctionTable table = functions;
     ModuleSet imported;

@@ -33,6 +33,11 @@ struct ModuleFailure { std::string message; };
 using ModuleAnswer = std::variant<std::string, ModuleNotFound, ModuleFailure>;
 using ModuleLoader = std::function<ModuleAnswer(std::string_view name)>;
 
+// Parses a script, refusing sources over MAX_SOURCE_BYTES first.
+Result<std::vector<Statement>> parse_source(std::string_view source);
+
+// The simple road: each statement is checked just before it runs. It is the
+// reference the compiled road (compiled_script.h) is tested against.
 // `already_imported` names modules a session imported earlier: importing one
 // of them again is a no-op, as within one run.
 Result<Evaluated> run_script_with(std::string_view source, VariableMap variables,

@@ -12,9 +12,6 @@
 
 namespace zerith {
 
-using BinaryFunction = std::function<Result<Value>(const Value&, const Value&)>;
-using UnaryFunction = std::function<Result<Value>(const Value&)>;
-
 struct ResolvedBinary {
     Type result;
     std::shared_ptr<const BinaryFunction> func;

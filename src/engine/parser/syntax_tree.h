@@ -3,6 +3,7 @@
 // a tree (into closures, function specs, rewritten calls) a pointer bump.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,13 +20,43 @@ namespace zerith {
 struct Node;
 using NodePtr = std::shared_ptr<const Node>;
 
+// The rule an operator node resolved for the flat kinds (see flat_kind) of
+// its operands, kept so later evaluations skip resolving it again.
+struct OperatorRule {
+    uint32_t left_kind = 0;
+    uint32_t right_kind = 0;  // 0 for a unary operator
+    std::shared_ptr<const BinaryFunction> binary;
+    std::shared_ptr<const UnaryFunction> unary;
+};
+
+// Filled once, by the first evaluation that resolves a rule; threads sharing
+// the tree see either nothing or that rule. A copied node starts empty.
+class OperatorRuleSlot {
+public:
+    OperatorRuleSlot() = default;
+    OperatorRuleSlot(const OperatorRuleSlot&) {}
+    OperatorRuleSlot& operator=(const OperatorRuleSlot&) { return *this; }
+    ~OperatorRuleSlot() { delete rule_.load(std::memory_order_acquire); }
+
+    const OperatorRule* get() const { return rule_.load(std::memory_order_acquire); }
+    void offer(OperatorRule rule) const {
+        if (get()) return;
+        auto* fresh = new OperatorRule(std::move(rule));
+        const OperatorRule* expected = nullptr;
+        if (!rule_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) delete fresh;
+    }
+
+private:
+    mutable std::atomic<const OperatorRule*> rule_{nullptr};
+};
+
 struct Literal { Value value; };
 struct Identifier { std::string name; };
 struct ColumnRef { std::string name; };
 // op: "+", "-", or "!" (factorial)
-struct UnaryOp { std::string op; NodePtr operand; };
+struct UnaryOp { std::string op; NodePtr operand; OperatorRuleSlot rule{}; };
 // op: + - * / // % @ ** <= >= <> < > =
-struct BinaryOp { std::string op; NodePtr left; NodePtr right; };
+struct BinaryOp { std::string op; NodePtr left; NodePtr right; OperatorRuleSlot rule{}; };
 struct Call {
     std::string name;  // always lower case
     std::vector<NodePtr> args;

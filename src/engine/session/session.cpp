@@ -1,17 +1,15 @@
 #include "engine/session/session.h"
 
-#include "engine/parser/parser.h"
+#include "engine/evaluator/program_cache.h"
 #include "engine/session/session_check.h"
 
 namespace zerith {
 
 namespace {
 
-// The runner's length limit comes first here too, so an overlong source
-// fails with the runner's message rather than whatever parsing it yields.
-Result<std::vector<Statement>> parse_session_source(std::string_view source) {
-    if (source.size() > MAX_SOURCE_BYTES) return fail_with("The expression is too long.");
-    return parse_script(source);
+CompiledPtr compile_in(const Calculator& session, std::string_view source) {
+    return cached_compile(source, session.variables, session.functions, session.declarations_version,
+                          session.module_loader.get(), &session.imported);
 }
 
 }  // namespace
@@ -21,7 +19,8 @@ void commit_run(Calculator& session, const SessionRun& session_run) {
     for (const auto& [name, value] : run.bindings) session.variables.insert_or_assign(name, value);
     for (const auto& [name, spec] : run.functions) session.functions.set(name, spec);
     session.imported.insert(run.imported.begin(), run.imported.end());
-    for (const auto& statement : session_run.statements) {
+    if (!run.functions.empty() || !run.imported.empty()) session.declarations_version = next_declarations_version();
+    for (const auto& statement : session_run.script->statements) {
         if (const auto* let = std::get_if<LetStmt>(&statement))
             session.mutability[let->name] = mutability_after(*let, session.mutability);
     }
@@ -32,25 +31,21 @@ void commit_run(Calculator& session, const SessionRun& session_run) {
 
 Calculator new_calculator() { return Calculator{{}, default_functions(), {}, nullptr, {}}; }
 
-Result<void> check_mutability(const Calculator& session, std::string_view source) {
-    TRY(std::vector<Statement> statements, parse_session_source(source));
-    TRY_VOID(check_session_statements(session, statements, ExpressionChecks::Skip));
-    return {};
-}
-
 Result<Type> check_in_session(const Calculator& session, std::string_view source) {
-    TRY(std::vector<Statement> statements, parse_session_source(source));
+    TRY(std::vector<Statement> statements, parse_source(source));
     // Rebinding errors come before type errors of any expression statement.
     TRY_VOID(check_session_statements(session, statements, ExpressionChecks::Skip));
     return check_session_statements(session, statements, ExpressionChecks::Check);
 }
 
 Result<SessionRun> run_in_session(const Calculator& session, std::string_view source) {
-    TRY(std::vector<Statement> statements, parse_session_source(source));
-    TRY_VOID(check_session_statements(session, statements, ExpressionChecks::Skip));
-    TRY(Evaluated run, run_script_with(source, session.variables, session.functions, session.module_loader.get(),
-                                       &session.imported));
-    return SessionRun{std::move(run), std::move(statements)};
+    CompiledPtr script = compile_in(session, source);
+    // A parse error comes first, then the rebinding rules, then the run.
+    if (!script->parsed) return std::unexpected(*script->error);
+    TRY_VOID(check_session_statements(session, script->statements, ExpressionChecks::Skip));
+    TRY(Evaluated run, run_compiled(*script, session.variables, session.functions, session.module_loader.get(),
+                                    &session.imported));
+    return SessionRun{std::move(run), std::move(script)};
 }
 
 Result<Evaluated> eval(Calculator& session, std::string_view source) {

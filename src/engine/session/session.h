@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/evaluator/script_runner.h"
+#include "engine/evaluator/compiled_script.h"
 #include "engine/parser/syntax_tree.h"
 
 namespace zerith {
@@ -21,19 +21,20 @@ struct Calculator {
     std::shared_ptr<const ModuleLoader> module_loader;
     // Modules already merged into `functions`; importing one again is a no-op.
     ModuleSet imported;
+    // Changes whenever `functions` or `imported` do (see program_cache.h).
+    uint64_t declarations_version = 0;
 };
 
 Calculator new_calculator();
 
-// The rebinding rules: a plain `let` name can't be bound again, and a
-// `let mut` name keeps its type unless the new expression is a cast.
-Result<void> check_mutability(const Calculator& session, std::string_view source);
-// The rebinding rules, then a type check of the whole source; changes nothing.
+// The rebinding rules (a plain `let` name can't be bound again, and a `let mut`
+// name keeps its type unless the new expression is a cast), then a type check
+// of the whole source; changes nothing.
 Result<Type> check_in_session(const Calculator& session, std::string_view source);
 // A successful run not yet merged into its session.
 struct SessionRun {
     Evaluated evaluated;
-    std::vector<Statement> statements;  // for the mutability of their lets
+    CompiledPtr script;  // for the mutability of its lets
 };
 
 // Runs the source against the session without changing it.

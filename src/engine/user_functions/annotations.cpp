@@ -13,12 +13,7 @@ constexpr std::array<std::string_view, 16> PLAIN_TYPES = {
     "int",      "decimal", "boolean", "text",    "char",    "date",      "time", "datetime",
     "duration", "currency", "tonnage", "percent", "complex", "container", "type", "blank"};
 
-bool is_plain_type(const Type& t) {
-    if (t.has_args()) return false;
-    for (auto name : PLAIN_TYPES)
-        if (t.name == name) return true;
-    return false;
-}
+bool is_plain_type(const Type& t) { return !t.has_args() && is_plain_type_name(t.name); }
 
 bool is_single_element(const Type& t) {
     return (t.name == "array" || t.name == "column" || t.name == "matrix") && t.arg_list().size() == 1 &&
@@ -71,6 +66,12 @@ std::optional<Type> resolve(const Type& t, const FunctionTable& functions) {
 }
 
 }  // namespace
+
+bool is_plain_type_name(std::string_view name) {
+    for (auto plain : PLAIN_TYPES)
+        if (name == plain) return true;
+    return false;
+}
 
 Result<Type> validate_annotation(const Type& annotation, const std::string& what, uint64_t position,
                                  const FunctionTable& functions) {

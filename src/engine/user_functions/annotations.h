@@ -12,6 +12,13 @@ namespace zerith {
 Result<Type> validate_annotation(const Type& annotation, const std::string& what, uint64_t position,
                                  const FunctionTable& functions);
 
+// A type in its text form ("array{int}", "table{qty: int}") naming a type that
+// values can have; names are read ignoring ASCII case, labels as written.
+Result<Type> parse_type_text(std::string_view text);
+
+// Whether `name` is one of the argument-free value types ("int", "currency", ...).
+bool is_plain_type_name(std::string_view name);
+
 // Replaces every flat `self` (the annotation `Self`) by the struct's type.
 Type substitute_self(const Type& type, const Type& struct_type);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <variant>
 
 #include "engine/error/error.h"
@@ -121,6 +122,9 @@ struct Value : ValueVariant {
 };
 static_assert(sizeof(Value) <= 40);
 
+using BinaryFunction = std::function<Result<Value>(const Value&, const Value&)>;
+using UnaryFunction = std::function<Result<Value>(const Value&)>;
+
 struct StructValue {
     std::string name;
     std::vector<std::pair<std::string, Value>> fields;  // declaration order
@@ -142,6 +146,10 @@ bool operator==(const Value& a, const Value& b);
 std::partial_ordering structural_compare(const Value& a, const Value& b);
 
 Type type_of(const Value& v);
+// A small nonzero number naming the type of a value whose type has no
+// arguments and no name of its own (numbers, text, dates, quantities, ...):
+// equal numbers mean equal types. 0 for every other value.
+uint32_t flat_kind(const Value& v);
 // type_of(v) == t, without building a Type for values of argument-free types.
 bool has_type(const Value& v, const Type& t);
 // Descriptive label of a type keyword ("int" -> "a whole number"); other text unchanged.

@@ -1,0 +1,120 @@
+#include "engine/evaluator/compiled_script.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/evaluator/evaluator.h"
+#include "engine/evaluator/statements.h"
+
+namespace zerith {
+
+namespace {
+
+// The checks the simple road makes before running a statement, in its order.
+Result<Type> check_statement(const Statement& statement, TypeMap& types, ModuleImport& into) {
+    if (const auto* expr = std::get_if<ExpressionStmt>(&statement))
+        return check_types(*expr->expr, types, into.functions, nullptr);
+    if (const auto* let = std::get_if<LetStmt>(&statement)) {
+        TRY_VOID(check_let_name(*let, into.functions));
+        TRY(Type type, check_types(*let->value, types, into.functions, nullptr));
+        types.insert_or_assign(let->name, type);
+        return type;
+    }
+    TRY_VOID(declare(statement, types, into));
+    return Type::flat("blank");
+}
+
+// Names read by expressions and lets, except those an earlier let of the
+// script bound; a let's own name counts when its expression reads it.
+std::vector<std::string> names_used(const std::vector<Statement>& statements) {
+    std::set<std::string> used, bound;
+    for (const auto& statement : statements) {
+        const Node* node = nullptr;
+        if (const auto* expr = std::get_if<ExpressionStmt>(&statement)) node = expr->expr.get();
+        const auto* let = std::get_if<LetStmt>(&statement);
+        if (let) node = let->value.get();
+        if (!node) continue;
+        for (auto& name : variables_in(*node))
+            if (!bound.contains(name)) used.insert(std::move(name));
+        if (let) bound.insert(let->name);
+    }
+    return {used.begin(), used.end()};
+}
+
+Result<Value> evaluate_top(const Node& node, const Environment& env) {
+    auto value = evaluate_node_inner(node, env, nullptr);
+    if (!value) return std::unexpected(at_position(std::move(value).error(), node.position));
+    return value;
+}
+
+}  // namespace
+
+CompiledPtr compile_script(std::string_view source, const TypeMap& variable_types, const FunctionTable& functions,
+                           const ModuleLoader* loader, const ModuleSet* already_imported) {
+    auto script = std::make_shared<CompiledScript>();
+    auto statements = parse_source(source);
+    if (!statements) {
+        script->error = std::move(statements).error();
+        return script;
+    }
+    script->parsed = true;
+    script->statements = std::move(*statements);
+    TypeMap types = variable_types;
+    FunctionTable table = functions;
+    ModuleSet imported = already_imported ? *already_imported : ModuleSet{};
+    ModuleImport into{table, nullptr, imported, loader};
+    for (const auto& statement : script->statements) {
+        bool declaration = !std::holds_alternative<ExpressionStmt>(statement) && !std::holds_alternative<LetStmt>(statement);
+        script->declares = script->declares || declaration;
+        auto type = check_statement(statement, types, into);
+        if (!type) {
+            script->error = std::move(type).error();
+            break;
+        }
+        script->types.push_back(std::move(*type));
+    }
+    script->variables = names_used(script->statements);
+    return script;
+}
+
+Result<Evaluated> run_compiled(const CompiledScript& script, VariableMap variables, FunctionTable functions,
+                               const ModuleLoader* loader, const ModuleSet* already_imported) {
+    // Only declarations read the static environment.
+    std::optional<TypeMap> types;
+    if (script.declares) types = static_types(variables);
+    Environment env{std::move(variables), std::move(functions)};
+    Evaluated result{Value(Blank{}), Type::flat("blank"), {}, std::nullopt, {}, {}, {}};
+    ModuleSet imported = already_imported ? *already_imported : ModuleSet{};
+    ModuleImport into{env.functions, &result.functions, imported, loader};
+    for (size_t i = 0; i < script.types.size(); ++i) {
+        const Statement& statement = script.statements[i];
+        if (const auto* expr = std::get_if<ExpressionStmt>(&statement)) {
+            TRY(result.value, evaluate_top(*expr->expr, env));
+            result.assigned.reset();
+        } else if (const auto* let = std::get_if<LetStmt>(&statement)) {
+            TRY(result.value, evaluate_top(*let->value, env));
+            if (types) types->insert_or_assign(let->name, script.types[i]);
+            env.variables.insert_or_assign(let->name, result.value);
+            result.bindings.insert_or_assign(let->name, result.value);
+            result.assigned = let->name;
+        } else {
+            TRY_VOID(declare(statement, *types, into));
+            result.value = Value(Blank{});
+            result.assigned.reset();
+        }
+        result.type = script.types[i];
+    }
+    if (script.error) return std::unexpected(*script.error);
+    result.variables = script.variables;
+    for (const auto& name : imported)
+        if (!already_imported || !already_imported->contains(name)) result.imported.push_back(name);
+    std::sort(result.imported.begin(), result.imported.end());
+    return result;
+}
+
+Result<Type> compiled_type(const CompiledScript& script) {
+    if (script.error) return std::unexpected(*script.error);
+    return script.types.empty() ? Type::flat("blank") : script.types.back();
+}
+
+}  // namespace zerith

@@ -1,0 +1,126 @@
+#include "engine/evaluator/program_cache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/evaluator/statements.h"
+
+namespace zerith {
+
+namespace {
+
+constexpr size_t MAX_ENTRIES = 1024;
+// Syntax trees take roughly this many bytes per byte of source.
+constexpr size_t TREE_BYTES_PER_SOURCE_BYTE = 16;
+constexpr size_t MAX_BYTES = size_t{64} << 20;
+
+// Least recently used first out, bounded in entries and in estimated bytes.
+class ProgramCache {
+public:
+    CompiledPtr find(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        if (!enabled_) return nullptr;
+        auto it = index_.find(key);
+        if (it == index_.end()) {
+            ++stats_.misses;
+            return nullptr;
+        }
+        ++stats_.hits;
+        order_.splice(order_.begin(), order_, it->second);
+        return it->second->script;
+    }
+
+    void insert(std::string key, CompiledPtr script, size_t bytes) {
+        std::lock_guard lock(mutex_);
+        if (!enabled_ || bytes > MAX_BYTES || index_.contains(key)) return;
+        order_.push_front(Entry{std::move(key), std::move(script), bytes});
+        index_.emplace(order_.front().key, order_.begin());
+        stats_.bytes += bytes;
+        while (order_.size() > MAX_ENTRIES || stats_.bytes > MAX_BYTES) {
+            stats_.bytes -= order_.back().bytes;
+            index_.erase(order_.back().key);
+            order_.pop_back();
+        }
+        stats_.entries = order_.size();
+    }
+
+    ProgramCacheStats stats() {
+        std::lock_guard lock(mutex_);
+        return stats_;
+    }
+
+    void configure(bool enabled) {
+        std::lock_guard lock(mutex_);
+        index_.clear();
+        order_.clear();
+        stats_ = {};
+        enabled_ = enabled;
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        CompiledPtr script;
+        size_t bytes;
+    };
+    std::mutex mutex_;
+    bool enabled_ = true;
+    std::list<Entry> order_;
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+    ProgramCacheStats stats_;
+};
+
+ProgramCache& cache() {
+    static ProgramCache instance;
+    return instance;
+}
+
+// Source, declarations and the variables' names and types, sorted by name.
+// The separators cannot occur in a name or a type text.
+std::string cache_key(std::string_view source, const TypeMap& types, uint64_t declarations_version) {
+    std::vector<const TypeMap::value_type*> entries;
+    entries.reserve(types.size());
+    for (const auto& entry : types) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
+    std::string key(source);
+    key += '\0';
+    key += std::to_string(declarations_version);
+    for (const auto* entry : entries) {
+        key += '\0';
+        key += entry->first;
+        key += '\x01';
+        key += entry->second.text();
+    }
+    return key;
+}
+
+}  // namespace
+
+uint64_t next_declarations_version() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+CompiledPtr cached_compile(std::string_view source, const VariableMap& variables, const FunctionTable& functions,
+                           uint64_t declarations_version, const ModuleLoader* loader,
+                           const ModuleSet* already_imported) {
+    TypeMap types = static_types(variables);
+    if (loader) return compile_script(source, types, functions, loader, already_imported);
+    std::string key = cache_key(source, types, declarations_version);
+    if (CompiledPtr hit = cache().find(key)) return hit;
+    CompiledPtr script = compile_script(source, types, functions, loader, already_imported);
+    size_t bytes = key.size() + source.size() * TREE_BYTES_PER_SOURCE_BYTE;
+    cache().insert(std::move(key), script, bytes);
+    return script;
+}
+
+ProgramCacheStats program_cache_stats() { return cache().stats(); }
+
+void configure_program_cache(bool enabled) { cache().configure(enabled); }
+
+}  // namespace zerith

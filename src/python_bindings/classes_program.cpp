@@ -1,0 +1,278 @@
+// Program: a source checked once against declared variable types, then run
+// as often as a host likes. zerith.compile() makes one.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/evaluator/compiled_script.h"
+#include "engine/user_functions/annotations.h"
+#include "python_bindings/arguments.h"
+#include "python_bindings/boundary.h"
+#include "python_bindings/classes.h"
+#include "python_bindings/conversion.h"
+#include "python_bindings/entry_functions.h"
+#include "python_bindings/program.h"
+
+namespace zerith::bindings {
+
+namespace {
+
+struct Declared {
+    std::string name;
+    Type type;
+    PyObject* key;  // the name as a str, owned
+};
+
+struct Program {
+    std::string source;
+    std::vector<Declared> declared;  // sorted by name
+    CompiledPtr script;
+    PyObject* types;  // the declared type texts, a dict of str, owned
+};
+
+struct ProgramObject {
+    PyObject_HEAD
+    Program* program;
+};
+
+PyTypeObject* PROGRAM_TYPE = nullptr;
+
+const Program& program_of(PyObject* self) { return *reinterpret_cast<ProgramObject*>(self)->program; }
+
+void free_program(Program* program) {
+    if (!program) return;
+    for (auto& declared : program->declared) Py_XDECREF(declared.key);
+    Py_XDECREF(program->types);
+    delete program;
+}
+
+void program_dealloc(PyObject* self) {
+    free_program(reinterpret_cast<ProgramObject*>(self)->program);
+    release_instance(self);
+}
+
+void refuse(std::string message) { raise_zerith_error(ExpressionError{std::move(message), std::nullopt}); }
+
+// `types`: None or a dict from variable names to type texts. The dict is
+// copied before anything else reads it, so no Python code runs against it.
+bool read_declared(const Signature& signature, PyObject* given, Program& program) {
+    program.types = PyDict_New();
+    if (!program.types) return false;
+    if (!given || given == Py_None) return true;
+    if (!PyDict_Check(given)) {
+        raise_bad_argument(signature, 1, "dict or None", given);
+        return false;
+    }
+    if (PyDict_Update(program.types, given) < 0) return false;
+    PyRef items(PyDict_Items(program.types));
+    if (!items) return false;
+    for (Py_ssize_t i = 0; i < PyList_Size(items.get()); ++i) {
+        PyObject* item = PyList_GetItem(items.get(), i);
+        PyObject* key = PyTuple_GetItem(item, 0);
+        PyObject* text = PyTuple_GetItem(item, 1);
+        if (!PyUnicode_Check(key) || !PyUnicode_Check(text)) {
+            refuse("compile()'s types must map variable names to type texts (str to str).");
+            return false;
+        }
+        Py_ssize_t name_size = 0, text_size = 0;
+        const char* name = PyUnicode_AsUTF8AndSize(key, &name_size);
+        const char* type_text = PyUnicode_AsUTF8AndSize(text, &text_size);
+        if (!name || !type_text) return false;
+        std::string variable(name, static_cast<size_t>(name_size));
+        auto type = parse_type_text(std::string_view(type_text, static_cast<size_t>(text_size)));
+        if (!type) {
+            refuse("Variable " + quote_name(variable) + ": " + type.error().message);
+            return false;
+        }
+        program.declared.push_back(Declared{std::move(variable), std::move(*type), Py_NewRef(key)});
+    }
+    std::sort(program.declared.begin(), program.declared.end(),
+              [](const Declared& a, const Declared& b) { return a.name < b.name; });
+    return true;
+}
+
+PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const Signature signature{"compile", {"source", "types"}, 1};
+    PyObject* given[2] = {};
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return nullptr;
+    auto source = text_argument(signature, 0, given[0]);
+    if (!source) return nullptr;
+    auto* program = new Program{std::move(*source), {}, nullptr, nullptr};
+    if (!read_declared(signature, given[1], *program)) {
+        free_program(program);
+        return nullptr;
+    }
+    TypeMap types;
+    for (const auto& declared : program->declared) types.emplace(declared.name, declared.type);
+    program->script = compile_script(program->source, types, default_functions(), nullptr, nullptr);
+    if (program->script->error) {
+        raise_zerith_error(*program->script->error);
+        free_program(program);
+        return nullptr;
+    }
+    auto* self = allocate_instance<ProgramObject>(PROGRAM_TYPE);
+    if (!self) {
+        free_program(program);
+        return nullptr;
+    }
+    self->program = program;
+    return reinterpret_cast<PyObject*>(self);
+}
+
+// The declared variables from `given` (None or a dict), each of its declared type.
+std::optional<VariableMap> read_variables(const Program& program, const char* method, PyObject* const* args,
+                                          Py_ssize_t nargs, PyObject* kwnames) {
+    const Signature signature{method, {"variables"}, 0};
+    PyObject* given[1] = {};
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return std::nullopt;
+    PyObject* dict = given[0] && given[0] != Py_None ? given[0] : nullptr;
+    if (dict && !PyDict_Check(dict)) {
+        raise_bad_argument(signature, 0, "dict or None", dict);
+        return std::nullopt;
+    }
+    // A private copy: converting a value may run Python code that changes the caller's dict.
+    PyRef own(dict ? PyDict_Copy(dict) : PyDict_New());
+    if (!own) return std::nullopt;
+    VariableMap variables;
+    variables.reserve(program.declared.size());
+    for (const auto& declared : program.declared) {
+        PyObject* object = PyDict_GetItemWithError(own.get(), declared.key);
+        if (!object) {
+            if (!PyErr_Occurred())
+                refuse("Missing variable " + quote_name(declared.name) + " (" + declared.type.text() + ").");
+            return std::nullopt;
+        }
+        PyRef held(Py_NewRef(object));
+        auto value = py_to_value(held.get());
+        if (!value) return std::nullopt;
+        if (!has_type(*value, declared.type)) {
+            refuse("Variable " + quote_name(declared.name) + " must be " + declared.type.text() + ", got " +
+                   type_of(*value).text() + ".");
+            return std::nullopt;
+        }
+        variables.emplace(declared.name, std::move(*value));
+    }
+    if (PyDict_Size(own.get()) != static_cast<Py_ssize_t>(program.declared.size())) {
+        for (const auto& declared : program.declared)
+            if (PyDict_DelItem(own.get(), declared.key) < 0) return std::nullopt;
+        PyRef keys(PyDict_Keys(own.get()));
+        if (!keys) return std::nullopt;
+        PyRef name(PyObject_Str(PyList_GetItem(keys.get(), 0)));
+        Py_ssize_t size = 0;
+        const char* text = name ? PyUnicode_AsUTF8AndSize(name.get(), &size) : nullptr;
+        if (!text) return std::nullopt;
+        refuse("Variable " + quote_name(std::string_view(text, static_cast<size_t>(size))) +
+               " is not declared for this program.");
+        return std::nullopt;
+    }
+    return variables;
+}
+
+std::optional<Evaluated> run_program(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
+                                     PyObject* kwnames, void (*raise)(const ExpressionError&)) {
+    const Program& program = program_of(self);
+    auto variables = read_variables(program, method, args, nargs, kwnames);
+    if (!variables) return std::nullopt;
+    auto evaluated = run_compiled(*program.script, std::move(*variables), default_functions(), nullptr, nullptr);
+    if (!evaluated) {
+        raise(evaluated.error());
+        return std::nullopt;
+    }
+    return std::move(*evaluated);
+}
+
+PyObject* program_evaluate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto evaluated = run_program(self, "evaluate", args, nargs, kwnames, raise_zerith_error);
+    return evaluated ? value_to_py(evaluated->value) : nullptr;
+}
+
+PyObject* program_evaluate_expression(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    auto evaluated = run_program(self, "evaluate_expression", args, nargs, kwnames, raise_expression_error);
+    return evaluated ? evaluated_result(*evaluated) : nullptr;
+}
+
+PyObject* program_reduce(PyObject* self, PyObject*) {
+    PyRef module(PyImport_ImportModule("zerith"));
+    if (!module) return nullptr;
+    PyRef compile(PyObject_GetAttrString(module.get(), "compile"));
+    if (!compile) return nullptr;
+    const Program& program = program_of(self);
+    PyRef source(new_text(program.source));
+    if (!source) return nullptr;
+    return Py_BuildValue("(O(OO))", compile.get(), source.get(), program.types);
+}
+
+PyObject* program_repr(PyObject* self) {
+    const Program& program = program_of(self);
+    PyRef source(new_text(program.source));
+    if (!source) return nullptr;
+    return PyUnicode_FromFormat("zerith.Program(%R, types=%R)", source.get(), program.types);
+}
+
+PyObject* program_source(PyObject* self, void*) { return new_text(program_of(self).source); }
+PyObject* program_type(PyObject* self, void*) { return new_text(compiled_type(*program_of(self).script)->text()); }
+PyObject* program_variables(PyObject* self, void*) { return names_to_py(program_of(self).script->variables); }
+PyObject* program_types(PyObject* self, void*) { return PyDict_Copy(program_of(self).types); }
+
+PyMethodDef* program_methods() {
+    static PyMethodDef methods[] = {
+        {"evaluate", guarded_method<program_evaluate>(), FASTCALL_KEYWORDS,
+         "evaluate($self, variables=None)\n--\n\n"
+         "Runs the program with `variables`, which must hold exactly the\n"
+         "declared variables, each of its declared type, and returns the value."},
+        {"evaluate_expression", guarded_method<program_evaluate_expression>(), FASTCALL_KEYWORDS,
+         "evaluate_expression($self, variables=None)\n--\n\n"
+         "Like `evaluate()`, but returns an [`EvaluatedResult`] and raises\n"
+         "[`ExpressionError`] on failure."},
+        {"__reduce__", guarded_method<program_reduce>(), METH_NOARGS, nullptr},
+        {nullptr, nullptr, 0, nullptr},
+    };
+    return methods;
+}
+
+PyGetSetDef PROGRAM_GETSET[] = {
+    {"source", ZERITH_GUARDED_GETTER(program_source), nullptr, nullptr, nullptr},
+    {"type", ZERITH_GUARDED_GETTER(program_type), nullptr, nullptr, nullptr},
+    {"variables", ZERITH_GUARDED_GETTER(program_variables), nullptr, nullptr, nullptr},
+    {"types", ZERITH_GUARDED_GETTER(program_types), nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+bool add_program_class(PyObject* module) {
+    PyType_Slot slots[] = {
+        {Py_tp_dealloc, reinterpret_cast<void*>(program_dealloc)},
+        {Py_tp_repr, ZERITH_GUARDED(program_repr)},
+        {Py_tp_methods, program_methods()},
+        {Py_tp_getset, PROGRAM_GETSET},
+        {Py_tp_doc, const_cast<char*>(
+                        "A zerith source checked once against declared variable types; made by\n"
+                        "`compile()`. `evaluate()` runs it without lexing, parsing or checking\n"
+                        "again. `source`, `type` (the result type's name), `variables` (the\n"
+                        "names it uses) and `types` (the declared type texts) describe it;\n"
+                        "it pickles as its source and types.")},
+        {0, nullptr},
+    };
+    PyType_Spec spec = {"zerith.Program", sizeof(ProgramObject), 0,
+                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION, slots};
+    PROGRAM_TYPE = reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &spec, nullptr));
+    return publish_class(module, PROGRAM_TYPE, "Program");
+}
+
+PyMethodDef* program_functions() {
+    static PyMethodDef functions[] = {
+        {"compile", guarded_method<compile_program>(), FASTCALL_KEYWORDS,
+         "compile(source, types=None)\n--\n\n"
+         "Parses and type-checks `source` once against `types`, a dict from\n"
+         "variable names to type texts (`\"currency\"`, `\"array{int}\"`,\n"
+         "`\"table{qty: int}\"`), and returns a [`Program`] whose `evaluate()`\n"
+         "runs it many times. Type errors raise `ZerithError` here, with\n"
+         "their position."},
+        {nullptr, nullptr, 0, nullptr},
+    };
+    return functions;
+}
+
+}  // namespace zerith::bindings

@@ -1,0 +1,13 @@
+// zerith.compile() and the Program class it returns.
+#pragma once
+
+#include <Python.h>
+
+namespace zerith::bindings {
+
+// compile(), ending in the sentinel PyModule_AddFunctions expects.
+PyMethodDef* program_functions();
+// Creates and publishes zerith.Program; false with an error set.
+bool add_program_class(PyObject* module);
+
+}  // namespace zerith::bindings
