@@ -4,6 +4,7 @@
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/entry_functions.h"
+#include "python_bindings/session_names.h"
 #include "python_bindings/testing_hooks.h"
 #include "python_bindings/workbench_functions.h"
 
@@ -38,6 +39,7 @@ PyObject* create_module() {
     // Public functions first, so the module lists them in their documented order.
     if (PyModule_AddFunctions(module, entry_functions()) < 0 ||
         PyModule_AddFunctions(module, workbench_functions()) < 0 || PyModule_AddFunctions(module, METHODS) < 0 ||
+        PyModule_AddFunctions(module, session_name_functions()) < 0 ||
         PyModule_AddFunctions(module, workbench_test_hooks()) < 0 ||
         !add_value_classes(module) || !publish_exception(module, "ZerithError", zerith_error_class()) ||
         !publish_exception(module, "ExpressionError", expression_error_class())) {
