@@ -26,7 +26,7 @@ class Completer:
             pool = self.vocabulary["modules"]  # readline closes the quote
         else:
             functions = [entry[0] for entry in self.session._functions()]
-            pool = [*functions, *self.session.variables, *self.vocabulary["keywords"]]
+            pool = [*functions, *self.session._variable_names(), *self.vocabulary["keywords"]]
         return sorted({name for name in pool if name.startswith(text)})
 
     def complete(self, text, state):

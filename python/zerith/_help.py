@@ -23,7 +23,8 @@ def describe(name, session, vocabulary):
         _, arity, signature = functions[key]
         head = f"{key}{signature}" if signature else f"{key}(...)"
         return f"{head}\n  a function; takes {arity}."
-    if name in session.variables:
+    variables = session._variable_names()
+    if name in variables:
         return f"{name}: {session.check(name)}\n  a variable of this session."
     if key in vocabulary["keywords"]:
         return f"{key}\n  a keyword of the language."
@@ -31,7 +32,7 @@ def describe(name, session, vocabulary):
         return f'{name}\n  a module; import "{name}" adds its functions.'
     if name.upper() in vocabulary["casts"]:
         return f"{name.upper()}\n  a cast target, as in x::{name.upper()}."
-    known = [*functions, *session.variables, *vocabulary["keywords"], *vocabulary["modules"]]
+    known = [*functions, *variables, *vocabulary["keywords"], *vocabulary["modules"]]
     guess = closest_name(name, known)
     return f'No function or variable named "{name}".' + (f'\ndid you mean "{guess}"?' if guess else "")
 

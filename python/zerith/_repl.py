@@ -93,7 +93,7 @@ class Session:
             lines = [format_error(source, error)]
         else:
             lines = [format_error(source, error, "<stdin>", first_line)]
-        variables = self.calculator.variables
+        variables = self.calculator._variable_names()
         functions = [entry[0] for entry in self.calculator._functions()]
         hint = suggestion(error, variables, functions)
         if hint:

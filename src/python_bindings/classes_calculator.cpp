@@ -140,6 +140,19 @@ PyObject* calculator_variables(PyObject* self, void*) {
     return dict.release();
 }
 
+// Names only: the command line asks on every Tab, and converting every value
+// (a large table, say) to Python for that would be wasted.
+PyObject* calculator_variable_names(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    if (!bind_fastcall(Signature{"_variable_names", {}, 0}, args, nargs, kwnames, {})) return nullptr;
+    PyRef list(PyList_New(0));
+    if (!list) return nullptr;
+    for (const auto* entry : sorted_variables(session_of(self).variables)) {
+        PyRef name(new_text(entry->first));
+        if (!name || PyList_Append(list.get(), name.get()) < 0) return nullptr;
+    }
+    return list.release();
+}
+
 PyObject* calculator_repr(PyObject* self) {
     std::string text = "Calculator(variables=[";
     bool first = true;
@@ -177,6 +190,7 @@ PyMethodDef* calculator_methods() {
         {"reset", guarded_method<calculator_reset>(), FASTCALL_KEYWORDS, "reset($self)\n--\n\n"},
         // For the command line's help and completion.
         {"_functions", guarded_method<calculator_functions>(), FASTCALL_KEYWORDS, nullptr},
+        {"_variable_names", guarded_method<calculator_variable_names>(), FASTCALL_KEYWORDS, nullptr},
         {nullptr, nullptr, 0, nullptr},
     };
     return methods;
