@@ -3,6 +3,7 @@ and `-c` / a script file through a plain subprocess."""
 import fcntl
 import os
 import select
+import signal
 import subprocess
 import sys
 import termios
@@ -414,3 +415,22 @@ def test_piped_input_ending_inside_a_statement_shows_its_error(tmp_path):
         "error: Expected a number, date, duration, string, variable, function, '[column]', or '('.\n"
         " --> <stdin>:1:5\n1 | (1 +\n  |     ^\n"
     )
+
+
+def test_ctrl_c_stops_piped_input_with_failure(tmp_path):
+    process = subprocess.Popen(
+        [sys.executable, "-m", "zerith"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=child_env(tmp_path), text=True,
+    )
+    try:
+        process.stdin.write("1\n")
+        process.stdin.flush()
+        assert process.stdout.readline() == "1  (int)\n"  # now waiting for the next line
+        process.send_signal(signal.SIGINT)
+        assert process.wait(timeout=READ_TIMEOUT) == 1
+        assert (process.stdout.read(), process.stderr.read()) == ("", "")
+    finally:
+        process.kill()
+        process.wait(timeout=READ_TIMEOUT)
+        for stream in (process.stdin, process.stdout, process.stderr):
+            stream.close()

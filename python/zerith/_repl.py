@@ -81,7 +81,9 @@ class Session:
             self.report(source, error, first_line)
             return False
         except KeyboardInterrupt:
+            # The session stays as it was; a piped script does not go on without the statement.
             print("(interrupted)", file=sys.stderr)
+            self.failed = not self.interactive
             return False
         declared = _zerith._declarations(source)
         print(_confirmation(declared) if declared else rendered)
@@ -109,6 +111,10 @@ class Session:
         print(help_text(_HELP.match(text).group(1), self.calculator, self.vocabulary))
         return False
 
+    def stopped(self):
+        """Piped input stops at its first failure; a person at a terminal goes on."""
+        return self.failed and not self.interactive
+
     def read(self, continued):
         if self.interactive:
             return input(CONTINUATION_PROMPT if continued else PROMPT)
@@ -125,7 +131,7 @@ class Session:
         lines = []
         line_number = 0  # of the last line read
         interrupted = False
-        while not (self.failed and not self.interactive):
+        while not self.stopped():
             try:
                 line = self.read(bool(lines))
             except EOFError:
@@ -137,6 +143,9 @@ class Session:
                 break
             except KeyboardInterrupt:
                 # A first Ctrl-C drops the statement; a second one in a row leaves.
+                if not self.interactive:
+                    self.failed = True
+                    break
                 print()
                 if interrupted:
                     break
@@ -165,4 +174,4 @@ class Session:
             lines = []
         if editing:
             editing.save()
-        return 1 if self.failed and not self.interactive else 0
+        return 1 if self.stopped() else 0
