@@ -4,14 +4,10 @@
 set -euo pipefail
 dir=${1:-build/dev}
 root=$(cd "$(dirname "$0")/.." && pwd)
-# ccache, when installed, lets checkouts of the same sources share objects.
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
-fi
+# CMakeLists.txt uses ccache when installed; a base directory above the
+# checkouts lets checkouts of the same sources share objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$(command -v python3)" \
-    "${launcher[@]}" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
 fi
 cmake --build "$dir" -- -j2 "${@:2}"

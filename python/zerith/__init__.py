@@ -1,4 +1,6 @@
 """zerith: a small, statically typed calculation language with exact decimals."""
+__version__ = "0.1.0"
+
 from zerith._zerith import (
     Calculator,
     Complex,

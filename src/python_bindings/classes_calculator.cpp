@@ -11,6 +11,7 @@
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
+#include "python_bindings/session_names.h"
 
 namespace zerith::bindings {
 
@@ -115,6 +116,11 @@ PyObject* calculator_reset(PyObject* self, PyObject* const* args, Py_ssize_t nar
     Py_RETURN_NONE;
 }
 
+PyObject* calculator_functions(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    if (!bind_fastcall(Signature{"_functions", {}, 0}, args, nargs, kwnames, {})) return nullptr;
+    return function_list(session_of(self).functions);
+}
+
 // Sorted, so neither the dict nor the repr depends on hashing.
 std::vector<const VariableMap::value_type*> sorted_variables(const VariableMap& variables) {
     std::vector<const VariableMap::value_type*> entries;
@@ -132,6 +138,19 @@ PyObject* calculator_variables(PyObject* self, void*) {
         if (!name || !value || PyDict_SetItem(dict.get(), name.get(), value.get()) < 0) return nullptr;
     }
     return dict.release();
+}
+
+// Names only: the command line asks on every Tab, and converting every value
+// (a large table, say) to Python for that would be wasted.
+PyObject* calculator_variable_names(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    if (!bind_fastcall(Signature{"_variable_names", {}, 0}, args, nargs, kwnames, {})) return nullptr;
+    PyRef list(PyList_New(0));
+    if (!list) return nullptr;
+    for (const auto* entry : sorted_variables(session_of(self).variables)) {
+        PyRef name(new_text(entry->first));
+        if (!name || PyList_Append(list.get(), name.get()) < 0) return nullptr;
+    }
+    return list.release();
 }
 
 PyObject* calculator_repr(PyObject* self) {
@@ -169,6 +188,9 @@ PyMethodDef* calculator_methods() {
          "get($self, name)\n--\n\n"
          "The value bound to `name`, or `None` if it isn't bound."},
         {"reset", guarded_method<calculator_reset>(), FASTCALL_KEYWORDS, "reset($self)\n--\n\n"},
+        // For the command line's help and completion.
+        {"_functions", guarded_method<calculator_functions>(), FASTCALL_KEYWORDS, nullptr},
+        {"_variable_names", guarded_method<calculator_variable_names>(), FASTCALL_KEYWORDS, nullptr},
         {nullptr, nullptr, 0, nullptr},
     };
     return methods;

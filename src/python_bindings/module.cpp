@@ -6,6 +6,7 @@
 #include "python_bindings/entry_functions.h"
 #include "python_bindings/function_docs.h"
 #include "python_bindings/program.h"
+#include "python_bindings/session_names.h"
 #include "python_bindings/testing_hooks.h"
 #include "python_bindings/workbench_functions.h"
 
@@ -42,6 +43,7 @@ PyObject* create_module() {
     if (PyModule_AddFunctions(module, entry_functions()) < 0 ||
         PyModule_AddFunctions(module, workbench_functions()) < 0 ||
         PyModule_AddFunctions(module, program_functions()) < 0 || PyModule_AddFunctions(module, METHODS) < 0 ||
+        PyModule_AddFunctions(module, session_name_functions()) < 0 ||
         PyModule_AddFunctions(module, workbench_test_hooks()) < 0 ||
         PyModule_AddFunctions(module, entry_test_hooks()) < 0 || !add_program_class(module) ||
         !add_value_classes(module) || !publish_exception(module, "ZerithError", zerith_error_class()) ||

@@ -1,6 +1,8 @@
 // The cast table, built once on first lookup and read-only afterwards.
 #include "engine/casts/casts.h"
 
+#include <set>
+
 #include "engine/casts/cast_table.h"
 
 namespace zerith {
@@ -37,13 +39,23 @@ CastTable build_cast_rules() {
     return table;
 }
 
+// Function-local static: initialised once, safely, whichever thread asks first.
+const CastTable& cast_rules() {
+    static const CastTable CAST_RULES = build_cast_rules();
+    return CAST_RULES;
+}
+
 }  // namespace
 
 const CastRule* lookup_cast(std::string_view source_type, std::string_view target) {
-    // Function-local static: initialised once, safely, whichever thread asks first.
-    static const CastTable CAST_RULES = build_cast_rules();
-    auto found = CAST_RULES.find(cast_key(source_type, target));
-    return found == CAST_RULES.end() ? nullptr : &found->second;
+    auto found = cast_rules().find(cast_key(source_type, target));
+    return found == cast_rules().end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> cast_targets() {
+    std::set<std::string> targets;
+    for (const auto& entry : cast_rules()) targets.insert(entry.first.substr(entry.first.find('\n') + 1));
+    return {targets.begin(), targets.end()};
 }
 
 }  // namespace zerith

@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/values/value.h"
 
@@ -18,5 +20,7 @@ struct CastRule {
 
 // Looks up the rule; nullptr when the table has no entry.
 const CastRule* lookup_cast(std::string_view source_type, std::string_view target);
+// Every target some cast accepts, sorted, each once.
+std::vector<std::string> cast_targets();
 
 }  // namespace zerith

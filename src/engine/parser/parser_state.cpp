@@ -1,5 +1,7 @@
 #include "engine/parser/parser_state.h"
 
+#include "engine/parser/parser.h"
+
 #include <algorithm>
 #include <array>
 
@@ -11,6 +13,8 @@ constexpr std::array<std::string_view, 13> RESERVED_WORDS{
     "fn", "if", "let", "mut", "enum", "impl", "then", "else", "true", "match", "false", "struct", "import"};
 
 }  // namespace
+
+std::span<const std::string_view> reserved_words() { return RESERVED_WORDS; }
 
 const Token& Parser::peek(size_t offset) const {
     return pos + offset < tokens.size() ? tokens[pos + offset] : tokens.back();
