@@ -6,6 +6,7 @@
 #include "engine/evaluator/nesting_guard.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/operators/operator_registry.h"
+#include "engine/parser/left_spine.h"
 #include "engine/values/collection.h"
 
 namespace zerith {
@@ -66,18 +67,14 @@ Result<Value> apply_binary(const BinaryOp& op, const Value& left, const Value& r
 // Left-nested chains (a + b + c + ...) are walked down their left spine and
 // folded in a loop, so thirty thousand terms need no deeper stack than two.
 Result<Value> evaluate_binary(const Node& node, const Environment& env, const RowScope* row) {
-    std::vector<const Node*> spine;
-    const Node* leftmost = &node;
-    while (leftmost->is<BinaryOp>()) {
-        spine.push_back(leftmost);
-        leftmost = leftmost->as<BinaryOp>().left.get();
-    }
-    TRY(Value acc, evaluate_node(*leftmost, env, row));
-    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-        const auto& op = (*it)->as<BinaryOp>();
+    LeftSpine spine(node);
+    TRY(Value acc, evaluate_node(spine.leftmost(), env, row));
+    for (size_t i = 0; i < spine.size(); ++i) {
+        const Node& op_node = spine.applied(i);
+        const auto& op = op_node.as<BinaryOp>();
         TRY(Value right, evaluate_node(*op.right, env, row));
         auto combined = apply_binary(op, acc, right);
-        if (!combined) return std::unexpected(at_position(std::move(combined).error(), (*it)->position));
+        if (!combined) return std::unexpected(at_position(std::move(combined).error(), op_node.position));
         acc = std::move(*combined);
     }
     return acc;

@@ -2,6 +2,7 @@
 
 #include "platform/ascii_case.h"
 #include "engine/evaluator/nesting_guard.h"
+#include "engine/parser/left_spine.h"
 
 namespace zerith {
 
@@ -80,17 +81,13 @@ struct Substitution {
     }
 
     Result<NodePtr> binary_chain(const NodePtr& root, const Renames& renames, size_t depth) const {
-        std::vector<const Node*> spine;
-        const Node* leftmost = root.get();
-        while (leftmost->is<BinaryOp>()) {
-            spine.push_back(leftmost);
-            leftmost = leftmost->as<BinaryOp>().left.get();
-        }
-        TRY(NodePtr acc, rebuild(spine.back()->as<BinaryOp>().left, renames, depth));
-        for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-            const auto& op = (*it)->as<BinaryOp>();
+        LeftSpine spine(*root);
+        TRY(NodePtr acc, rebuild(spine.applied(0).as<BinaryOp>().left, renames, depth));
+        for (size_t i = 0; i < spine.size(); ++i) {
+            const Node& op_node = spine.applied(i);
+            const auto& op = op_node.as<BinaryOp>();
             TRY(NodePtr right, rebuild(op.right, renames, depth));
-            acc = make_node(BinaryOp{op.op, std::move(acc), std::move(right)}, (*it)->position);
+            acc = make_node(BinaryOp{op.op, std::move(acc), std::move(right)}, op_node.position);
         }
         return acc;
     }

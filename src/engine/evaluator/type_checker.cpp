@@ -7,6 +7,7 @@
 #include "platform/ascii_case.h"
 #include "engine/evaluator/nesting_guard.h"
 #include "engine/evaluator/row_scope.h"
+#include "engine/parser/left_spine.h"
 #include "engine/operators/operator_registry.h"
 #include "engine/user_functions/annotations.h"
 
@@ -63,17 +64,13 @@ struct Checker {
 
     // Left-nested chains are folded in a loop, as in the evaluator.
     Result<Type> binary(const Node& node) const {
-        std::vector<const Node*> spine;
-        const Node* leftmost = &node;
-        while (leftmost->is<BinaryOp>()) {
-            spine.push_back(leftmost);
-            leftmost = leftmost->as<BinaryOp>().left.get();
-        }
-        TRY(Type acc, check(*leftmost));
-        for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-            const auto& op = (*it)->as<BinaryOp>();
+        LeftSpine spine(node);
+        TRY(Type acc, check(spine.leftmost()));
+        for (size_t i = 0; i < spine.size(); ++i) {
+            const Node& op_node = spine.applied(i);
+            const auto& op = op_node.as<BinaryOp>();
             TRY(Type right, check(*op.right));
-            TRY(acc, combine(op.op, acc, right, (*it)->position));
+            TRY(acc, combine(op.op, acc, right, op_node.position));
         }
         return acc;
     }
