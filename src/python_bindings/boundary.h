@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/error/error.h"
+#include "python_bindings/limits.h"
 
 namespace zerith::bindings {
 
@@ -30,6 +31,7 @@ void raise_from_current_exception() noexcept;
 
 // Wraps a CPython callback so that no C++ exception can unwind into the
 // interpreter: bad_alloc becomes MemoryError, anything else SystemError.
+// Each call counts its work afresh under the budget of `zerith.limits`.
 template <auto Fn>
 struct Guard;
 
@@ -37,6 +39,7 @@ template <class R, class... Args, R (*Fn)(Args...)>
 struct Guard<Fn> {
     static R call(Args... args) noexcept {
         try {
+            WorkScope work(context_limits());
             return Fn(args...);
         } catch (...) {
             raise_from_current_exception();

@@ -37,6 +37,9 @@ PyTypeObject* result_type();
 // Creates the classes and publishes them in the module's order: Calculator,
 // Currency, Tonnage, Percent, Duration, Complex, EvaluatedResult. False with an error set.
 bool add_value_classes(PyObject* module);
+// Adds a created class to the module under `name`; false (with an error set)
+// when creation or adding failed.
+bool publish(PyObject* module, PyTypeObject* type, const char* name);
 
 PyObject* new_quantity(const Quantity& quantity);
 PyObject* new_duration(const Duration& duration);

@@ -44,6 +44,8 @@ PyTypeObject* DURATION_TYPE = nullptr;
 PyTypeObject* COMPLEX_TYPE = nullptr;
 PyTypeObject* RESULT_TYPE = nullptr;
 
+}  // namespace
+
 bool publish(PyObject* module, PyTypeObject* type, const char* name) {
     if (!type) return false;
     // The module keeps its own reference; ours lives as long as the process.
@@ -54,8 +56,6 @@ bool publish(PyObject* module, PyTypeObject* type, const char* name) {
     }
     return true;
 }
-
-}  // namespace
 
 PyTypeObject* quantity_type(QuantityKind kind) { return QUANTITY_TYPES[static_cast<size_t>(kind)]; }
 PyTypeObject* duration_type() { return DURATION_TYPE; }

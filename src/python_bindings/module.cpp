@@ -4,6 +4,7 @@
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/entry_functions.h"
+#include "python_bindings/limits.h"
 #include "python_bindings/testing_hooks.h"
 #include "python_bindings/workbench_functions.h"
 
@@ -35,12 +36,13 @@ PyObject* create_module() {
     using namespace zerith::bindings;
     PyObject* module = PyModule_Create(&MODULE_DEF);
     if (!module) return nullptr;
+    install_interrupt_poll();
     // Public functions first, so the module lists them in their documented order.
     if (PyModule_AddFunctions(module, entry_functions()) < 0 ||
         PyModule_AddFunctions(module, workbench_functions()) < 0 || PyModule_AddFunctions(module, METHODS) < 0 ||
         PyModule_AddFunctions(module, workbench_test_hooks()) < 0 ||
         !add_value_classes(module) || !publish_exception(module, "ZerithError", zerith_error_class()) ||
-        !publish_exception(module, "ExpressionError", expression_error_class())) {
+        !publish_exception(module, "ExpressionError", expression_error_class()) || !add_limits(module)) {
         Py_DECREF(module);
         return nullptr;
     }
