@@ -105,27 +105,32 @@ CHILD = textwrap.dedent(
     import sys, time, zerith
     calculator = zerith.Calculator()
     calculator.eval("let kept = 1")
+    source = sys.argv[1]
     print("ready", flush=True)
     started = time.monotonic()
     try:
-        calculator.eval(sys.argv[1])
+        {call}
     except KeyboardInterrupt:
         print("interrupted", calculator.variables, time.monotonic() - started > 0.2, flush=True)
     """
 )
+LONG_REDUCE = "reduce(range(0, 10000000), 0, |a, x| a + x)"
 
 
 @pytest.mark.parametrize(
-    "source",
+    "call, source",
     [
-        DOUBLING + "let kept2 = f40(1)",
-        "let big = reduce(range(0, 10000000), 0, |a, x| a + x)",
-        "take(filter(1..∞, |x| x < 0), 1)",
+        ("calculator.eval(source)", DOUBLING + "let kept2 = f40(1)"),
+        ("calculator.eval(source)", "let big = " + LONG_REDUCE),
+        ("calculator.render(source)", "take(filter(1..∞, |x| x < 0), 1)"),
+        ("zerith.evaluate_expression(source)", LONG_REDUCE),
+        # A failing cell becomes an entry in the returned errors; an interrupt must not.
+        ('zerith.build_table([("qty", "int", ""), ("d", "int", source)], [["1", ""]])', LONG_REDUCE),
     ],
 )
-def test_sigint_stops_a_calculation_with_keyboard_interrupt(source):
-    child = subprocess.Popen([sys.executable, "-c", CHILD, source], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             text=True)
+def test_sigint_stops_a_calculation_with_keyboard_interrupt(call, source):
+    child = subprocess.Popen([sys.executable, "-c", CHILD.format(call=call), source], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "ready\n"
         time.sleep(0.5)  # well inside the calculation, which runs for seconds at least

@@ -40,7 +40,16 @@ struct Guard<Fn> {
     static R call(Args... args) noexcept {
         try {
             WorkScope work(context_limits());
-            return Fn(args...);
+            R result = Fn(args...);
+            if constexpr (std::is_same_v<R, PyObject*>) {
+                // A calculation stopped by a Python exception (Ctrl-C) may have
+                // been reported as a collected error; the exception wins.
+                if (result && PyErr_Occurred()) {
+                    Py_DECREF(result);
+                    return nullptr;
+                }
+            }
+            return result;
         } catch (...) {
             raise_from_current_exception();
             if constexpr (std::is_pointer_v<R>) {
