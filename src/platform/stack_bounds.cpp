@@ -16,10 +16,10 @@ constexpr uintptr_t STACK_MARGIN = 64 * 1024;
 // when the thread's bounds are unknown.
 uintptr_t lowest_usable_address() {
     void* base = nullptr;
-    size_t size = 0;
 #if defined(__APPLE__)
     base = static_cast<char*>(pthread_get_stackaddr_np(pthread_self())) - pthread_get_stacksize_np(pthread_self());
 #else
+    size_t size = 0;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
     pthread_attr_getstack(&attributes, &base, &size);

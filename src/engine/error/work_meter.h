@@ -54,7 +54,6 @@ private:
     detail::WorkMeter saved_;
 };
 
-
 // One unit of work; cheap unless a poll or a budget is due.
 inline Result<void> charge_step() {
     if (++detail::meter.steps < detail::meter.next_check) return {};

@@ -162,15 +162,13 @@ struct Pieces {
 }  // namespace
 
 Result<bool> concat_onto(std::string& text, const std::vector<Value>& more) {
-    // concat(text, sep_flag, ...) with a boolean second would be the separator form.
     if (!more.empty() && more.front().is<bool>() && more.size() > 1) return false;
     Pieces pieces;
     for (const Value& v : more) TRY_VOID(pieces.add_flattened(v));
     uint64_t added = 0;
     for (std::string_view piece : pieces.texts) added += piece.size();
-    if (text.size() + added > TEXT_LIMIT_BYTES) {
-        TRY_VOID(check_text_size("concat", text.size() + added));
-    }
+    if (text.size() + added > TEXT_LIMIT_BYTES)
+        return std::unexpected(check_text_size("concat", text.size() + added).error());
     TRY_VOID(charge_memory(added));
     for (std::string_view piece : pieces.texts) text.append(piece);
     return true;
@@ -211,7 +209,8 @@ Result<Value> split_impl(std::vector<Value>& args) {
     // Counted first, so a result over the collection limit is refused before
     // any piece is built.
     size_t count = 1;
-    for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, at + separator.size()))
+    for (size_t at = text.find(separator); at != std::string_view::npos;
+         at = text.find(separator, at + separator.size()))
         ++count;
     TRY_VOID(check_collection_size(count));
     std::vector<Value> pieces;
