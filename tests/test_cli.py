@@ -156,6 +156,15 @@ def test_ctrl_c_drops_the_open_statement(terminal):
     assert "3  (int)" not in output
 
 
+def test_ctrl_c_stops_a_long_calculation_and_keeps_the_session(terminal):
+    terminal.enter("let x = 5", "5  (int)")
+    terminal.type("let x2 = reduce(range(0, 10000000), 0, |a, i| a + i)\n")
+    terminal.interrupt()
+    terminal.read_until("(interrupted)")
+    terminal.enter("x", "5  (int)")
+    terminal.enter("x2", "Unknown variable")
+
+
 def test_ctrl_c_twice_at_the_prompt_leaves(terminal):
     terminal.interrupt()
     terminal.read_until("> ")

@@ -315,7 +315,7 @@ def test_method_docstrings(member, signature, doc):
 
 
 def test_class_docstring_and_signature():
-    assert Calculator.__text_signature__ == "()"
+    assert Calculator.__text_signature__ == "(limits=None)"
     assert Calculator.__doc__.startswith(CALCULATOR_DOC + " ")
     assert Calculator.__module__ == "zerith"
     assert Calculator.variables.__doc__ is None

@@ -42,7 +42,12 @@ def main(argv=None):
             print(f"error: cannot read {arguments.script}: {error}", file=sys.stderr)
             return USAGE_ERROR
         return _run_source(source, "<stdin>" if arguments.script == "-" else arguments.script)
-    return Session(sys.stdin.isatty()).run()
+    try:
+        return Session(sys.stdin.isatty()).run()
+    except KeyboardInterrupt:
+        # Ctrl-C between reading and running (printing a result, say) still
+        # ends the session as a failure, not with a traceback.
+        return 1
 
 
 if __name__ == "__main__":

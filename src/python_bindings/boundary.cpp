@@ -72,9 +72,12 @@ void raise_zerith_message(std::string_view message) {
     if (text) PyErr_SetObject(cls, text.get());
 }
 
-void raise_zerith_error(const ExpressionError& error) { raise_zerith_message(with_position(error)); }
+void raise_zerith_error(const ExpressionError& error) {
+    if (!python_error_pending(error)) raise_zerith_message(with_position(error));
+}
 
 void raise_expression_error(const ExpressionError& error) {
+    if (python_error_pending(error)) return;
     PyObject* cls = expression_error_class();
     if (!cls) return;
     PyRef position(error.position ? PyLong_FromUnsignedLongLong(*error.position) : Py_NewRef(Py_None));

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/error/error.h"
+#include "python_bindings/limits.h"
 
 namespace zerith::bindings {
 
@@ -30,6 +31,7 @@ void raise_from_current_exception() noexcept;
 
 // Wraps a CPython callback so that no C++ exception can unwind into the
 // interpreter: bad_alloc becomes MemoryError, anything else SystemError.
+// Each call counts its work afresh under the budget of `zerith.limits`.
 template <auto Fn>
 struct Guard;
 
@@ -37,7 +39,17 @@ template <class R, class... Args, R (*Fn)(Args...)>
 struct Guard<Fn> {
     static R call(Args... args) noexcept {
         try {
-            return Fn(args...);
+            WorkScope work(context_limits());
+            R result = Fn(args...);
+            if constexpr (std::is_same_v<R, PyObject*>) {
+                // A calculation stopped by a Python exception (Ctrl-C) may have
+                // been reported as a collected error; the exception wins.
+                if (result && PyErr_Occurred()) {
+                    Py_DECREF(result);
+                    return nullptr;
+                }
+            }
+            return result;
         } catch (...) {
             raise_from_current_exception();
             if constexpr (std::is_pointer_v<R>) {

@@ -20,16 +20,26 @@ namespace {
 struct CalculatorObject {
     PyObject_HEAD
     Calculator* session;
+    WorkLimits limits;
 };
 
 Calculator& session_of(PyObject* self) { return *reinterpret_cast<CalculatorObject*>(self)->session; }
 
+// A session's own budget, or the surrounding `zerith.limits` where that is tighter.
+WorkLimits limits_of(PyObject* self) {
+    return tighter(reinterpret_cast<CalculatorObject*>(self)->limits, context_limits());
+}
+
 PyObject* calculator_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    if (!bind_tuple(Signature{"Calculator", {}, 0}, args, kwargs, {})) return nullptr;
+    PyObject* given[1] = {};
+    if (!bind_tuple(Signature{"Calculator", {"limits"}, 0}, args, kwargs, given)) return nullptr;
+    auto limits = read_limits(given[0]);
+    if (!limits) return nullptr;
     auto session = std::make_unique<Calculator>(new_calculator());
     auto* self = allocate_instance<CalculatorObject>(type);
     if (!self) return nullptr;
     self->session = session.release();
+    self->limits = *limits;
     return reinterpret_cast<PyObject*>(self);
 }
 
@@ -52,6 +62,7 @@ std::optional<std::string> read_text(const char* method, const char* name, PyObj
 template <class Answer>
 PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answer) {
     Calculator& session = session_of(self);
+    WorkScope work(limits_of(self));
     auto run = run_in_session(session, source);
     if (!run) {
         raise_zerith_error(run.error());
@@ -79,6 +90,7 @@ PyObject* calculator_render(PyObject* self, PyObject* const* args, Py_ssize_t na
 PyObject* calculator_check(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto source = read_text("check", "source", args, nargs, kwnames);
     if (!source) return nullptr;
+    WorkScope work(limits_of(self));
     auto type = check_in_session(session_of(self), *source);
     if (!type) {
         raise_zerith_error(type.error());
@@ -211,12 +223,16 @@ PyTypeObject* create_calculator_type(PyObject* module) {
         {Py_tp_methods, calculator_methods()},
         {Py_tp_getset, CALCULATOR_GETSET},
         {Py_tp_doc, const_cast<char*>(
-                        "Calculator()\n--\n\n"
+                        "Calculator(limits=None)\n--\n\n"
                         "A persistent zerith session: variables set via `set()` or bound by a\n"
                         "`let` in `eval()` stay available to later calls, and `_` holds the\n"
                         "last bare-expression result (unbound again right after a `let`) —\n"
                         "the same behavior as the CLI's REPL. It is a thin wrapper over the\n"
-                        "engine's own Calculator session.")},
+                        "engine's own Calculator session.\n\n"
+                        "`limits` bounds the work of each `eval`, `render` and `check`:\n"
+                        "a `zerith.Limits(steps=..., memory=...)` or a dict with those keys\n"
+                        "(see `zerith.limits`). A call over budget raises ZerithError and\n"
+                        "leaves the session as it was.")},
         {0, nullptr},
     };
     PyType_Spec spec = {"zerith.Calculator", sizeof(CalculatorObject), 0,

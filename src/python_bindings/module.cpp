@@ -7,6 +7,7 @@
 #include "python_bindings/function_docs.h"
 #include "python_bindings/program.h"
 #include "python_bindings/session_names.h"
+#include "python_bindings/limits.h"
 #include "python_bindings/testing_hooks.h"
 #include "python_bindings/workbench_functions.h"
 
@@ -39,6 +40,7 @@ PyObject* create_module() {
     using namespace zerith::bindings;
     PyObject* module = PyModule_Create(&MODULE_DEF);
     if (!module) return nullptr;
+    install_interrupt_poll();
     // Public functions first, so the module lists them in their documented order.
     if (PyModule_AddFunctions(module, entry_functions()) < 0 ||
         PyModule_AddFunctions(module, workbench_functions()) < 0 ||
@@ -47,7 +49,7 @@ PyObject* create_module() {
         PyModule_AddFunctions(module, workbench_test_hooks()) < 0 ||
         PyModule_AddFunctions(module, entry_test_hooks()) < 0 || !add_program_class(module) ||
         !add_value_classes(module) || !publish_exception(module, "ZerithError", zerith_error_class()) ||
-        !publish_exception(module, "ExpressionError", expression_error_class())) {
+        !publish_exception(module, "ExpressionError", expression_error_class()) || !add_limits(module)) {
         Py_DECREF(module);
         return nullptr;
     }

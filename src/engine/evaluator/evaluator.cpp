@@ -1,6 +1,7 @@
 #include "engine/evaluator/evaluator.h"
 
 #include "engine/casts/casts.h"
+#include "engine/error/work_meter.h"
 #include "engine/evaluator/closure.h"
 #include "engine/evaluator/names.h"
 #include "engine/evaluator/nesting_guard.h"
@@ -242,6 +243,7 @@ Result<std::optional<bool>> equals(const Value& a, const Value& b) {
 Result<Value> evaluate_node_inner(const Node& node, const Environment& env, const RowScope* row) {
     NestingGuard guard;
     if (guard.too_deep()) return fail_with(std::string(NESTED_TOO_DEEPLY));
+    TRY_VOID(charge_step());
     return std::visit(
         [&](const auto& n) -> Result<Value> {
             using T = std::decay_t<decltype(n)>;

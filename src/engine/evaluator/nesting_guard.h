@@ -1,9 +1,10 @@
-// Bounds the recursion of tree walks so no input can exhaust the C++ stack.
+// Bounds the recursion of tree and value walks so no input can exhaust the C++ stack.
 #pragma once
 
 #include <cstddef>
 
 #include "engine/error/error.h"
+#include "platform/stack_bounds.h"
 
 namespace zerith {
 
@@ -15,11 +16,9 @@ public:
     ~NestingGuard() { --depth_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
-    // Recursion beyond this is refused; parsed nesting stops far earlier, so
-    // only long desugared chains (pipelines, postfix casts) get here. A level
-    // costs one to two kilobytes of stack, so this stays well inside the
-    // smallest thread stacks a host is likely to run us on.
-    bool too_deep() const { return depth_ > 400; }
+    // Refused past a fixed depth, and sooner when this thread's stack runs
+    // low: a host may run us on a thread with a stack of a few hundred KiB.
+    bool too_deep() const { return depth_ > 400 || stack_is_low(); }
 
 private:
     static inline thread_local size_t depth_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/functions/fold_in_place.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/lazy.h"
 #include "engine/functions/row_functions.h"
@@ -63,8 +64,14 @@ Result<Value> reduce_impl(const std::vector<NodePtr>& args, const Environment& e
     RowScope scope = nested_row_scope(row);
     Value& element_slot = scope["_"];
     Value& accumulator_slot = scope["acc"];
+    std::optional<FoldInPlace> in_place = FoldInPlace::of(*args[2], env);
     for (const Value& element : *elements) {
         element_slot = element;
+        if (in_place) {
+            auto appended = in_place->step(accumulator, env, evaluate, &scope);
+            if (!appended) return std::unexpected(at_position(std::move(appended).error(), args[2]->position));
+            if (*appended) continue;
+        }
         accumulator_slot = std::move(accumulator);
         TRY(accumulator, evaluate(*args[2], env, &scope));
     }

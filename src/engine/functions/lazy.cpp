@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/error/work_meter.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/evaluator/type_checker.h"
 #include "engine/functions/helpers.h"
@@ -101,6 +102,7 @@ Result<Value> take_impl(std::vector<Value>& args) {
             return fail_with("take() examined " + std::to_string(EXAMINATION_LIMIT) + " elements without finding " +
                              std::to_string(count) + "; its filters may be too restrictive for a sequence this size.");
         ++examined;
+        TRY_VOID(charge_step());
         TRY(std::optional<Value> value, transformed(s, current, argument));
         if (value) {
             ++produced;

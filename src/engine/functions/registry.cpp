@@ -17,6 +17,29 @@
 
 namespace zerith {
 
+// A function's implementation can hold closures that hold further functions,
+// so a chain built in a loop (lazy map steps, closures over closures) would be
+// released by one recursion per link. Links are released one at a time here
+// instead, so the stack stays flat however long the chain.
+FunctionSpec::~FunctionSpec() {
+    using Implementation = decltype(implementation);
+    // The outermost release on this thread owns the queue; a plain pointer,
+    // so releases during the exit of the process find nothing torn down.
+    thread_local std::vector<Implementation>* pending = nullptr;
+    if (pending) {
+        pending->push_back(std::move(implementation));
+        return;
+    }
+    std::vector<Implementation> queue;
+    queue.push_back(std::move(implementation));
+    pending = &queue;
+    while (!queue.empty()) {
+        Implementation last = std::move(queue.back());
+        queue.pop_back();
+    }
+    pending = nullptr;
+}
+
 SpecPtr FunctionTable::find(const std::string& name) const {
     if (auto it = own_.find(name); it != own_.end()) return it->second;
     if (base_) {

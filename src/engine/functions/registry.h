@@ -78,6 +78,7 @@ struct FunctionSpec {
     std::optional<Type> signature;
     FunctionDoc doc;
 
+    ~FunctionSpec();
     bool is_lazy() const { return implementation.index() == 1; }
     bool is_struct_marker() const { return shape && std::holds_alternative<StructShape>(*shape); }
     bool is_enum_marker() const { return shape && std::holds_alternative<EnumShape>(*shape); }

@@ -142,10 +142,11 @@ Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args
 Result<Value> extend_array(const Array& array, const Node& addition, const Environment& env,
                            const EvaluateCallback& evaluate, const RowScope* row) {
     TRY(Value added, evaluate(addition, env, row));
+    const Array* more = payload_of<Array>(added);
+    TRY_VOID(check_collection_size(array.values.size() + (more ? more->values.size() : 1)));
     std::vector<Value> values = array.values;
-    if (added.is<std::shared_ptr<const Array>>()) {
-        const auto& more = added.as<std::shared_ptr<const Array>>()->values;
-        values.insert(values.end(), more.begin(), more.end());
+    if (more) {
+        values.insert(values.end(), more->values.begin(), more->values.end());
     } else {
         values.push_back(std::move(added));
     }

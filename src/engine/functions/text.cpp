@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/error/work_meter.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/text_support.h"
 #include "platform/unicode.h"
@@ -12,7 +13,7 @@ Result<void> check_text_size(std::string_view function, uint64_t bytes) {
     if (bytes > TEXT_LIMIT_BYTES)
         return fail_with(std::string(function) + "() would produce a text of " + std::to_string(bytes) +
                          " bytes; the limit is " + std::to_string(TEXT_LIMIT_BYTES) + ".");
-    return {};
+    return charge_memory(bytes);
 }
 
 size_t char_offset(std::string_view text, uint64_t index) {

@@ -1,3 +1,4 @@
+#include "engine/error/work_meter.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/text_support.h"
 #include "platform/unicode.h"
@@ -158,6 +159,23 @@ struct Pieces {
     }
 };
 
+}  // namespace
+
+Result<bool> concat_onto(std::string& text, const std::vector<Value>& more) {
+    if (!more.empty() && more.front().is<bool>() && more.size() > 1) return false;
+    Pieces pieces;
+    for (const Value& v : more) TRY_VOID(pieces.add_flattened(v));
+    uint64_t added = 0;
+    for (std::string_view piece : pieces.texts) added += piece.size();
+    if (text.size() + added > TEXT_LIMIT_BYTES)
+        return std::unexpected(check_text_size("concat", text.size() + added).error());
+    TRY_VOID(charge_memory(added));
+    for (std::string_view piece : pieces.texts) text.append(piece);
+    return true;
+}
+
+namespace {
+
 Result<Value> concat_impl(std::vector<Value>& args) {
     bool separated = separator_form(args);
     std::string_view separator = separated ? std::string_view(args[0].as<std::string>()) : std::string_view();
@@ -188,7 +206,15 @@ Result<Value> split_impl(std::vector<Value>& args) {
     std::string_view text = args[0].as<std::string>();
     std::string_view separator = args[1].as<std::string>();
     if (separator.empty()) return fail_with("split()'s separator cannot be empty.");
+    // Counted first, so a result over the collection limit is refused before
+    // any piece is built.
+    size_t count = 1;
+    for (size_t at = text.find(separator); at != std::string_view::npos;
+         at = text.find(separator, at + separator.size()))
+        ++count;
+    TRY_VOID(check_collection_size(count));
     std::vector<Value> pieces;
+    pieces.reserve(count);
     size_t from = 0;
     for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, from)) {
         pieces.push_back(Value::text(std::string(text.substr(from, at - from))));

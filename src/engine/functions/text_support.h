@@ -23,6 +23,11 @@ inline std::unexpected<ExpressionError> refuse(const Call& call, std::string_vie
 // Fails when a text of `bytes` bytes would be over the limit.
 Result<void> check_text_size(std::string_view function, uint64_t bytes);
 
+// concat(text, more...) built onto `text` itself: the same pieces, limit and
+// failures, but only the added bytes are copied. False, with `text` untouched,
+// when the call would be the separator form (a boolean after the text).
+Result<bool> concat_onto(std::string& text, const std::vector<Value>& more);
+
 // Byte offset of character `index` (0-based); the text's size when it has fewer.
 size_t char_offset(std::string_view text, uint64_t index);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/stack_bounds.h"
+
 namespace zerith {
 
 namespace {
@@ -43,7 +45,7 @@ Result<void> Parser::expect_keyword(std::string_view word, std::string_view cont
 }
 
 Result<void> Parser::enter_nesting() {
-    if (depth + 1 > MAX_NESTING_DEPTH) return fail_with("The expression is nested too deeply.", current().position);
+    if (depth + 1 > MAX_NESTING_DEPTH || stack_is_low()) return fail_with("The expression is nested too deeply.", current().position);
     ++depth;
     return {};
 }

@@ -1,5 +1,6 @@
 #include "engine/values/collection.h"
 
+#include "engine/error/work_meter.h"
 #include "platform/unicode.h"
 
 namespace zerith {
@@ -10,16 +11,14 @@ namespace {
 // until the process runs out of memory; this bound is five ranges' worth.
 constexpr size_t MAX_COLLECTION_ELEMENTS = 50'000'000;
 
-Result<void> check_size(size_t elements) {
-    if (elements > MAX_COLLECTION_ELEMENTS)
-        return fail_with("A collection can hold at most " + std::to_string(MAX_COLLECTION_ELEMENTS) +
-                         " elements; this one would hold " + std::to_string(elements) + ".");
-    return {};
+// Within the limit, and charged to the call's memory budget.
+Result<void> admit(size_t elements) {
+    TRY_VOID(check_collection_size(elements));
+    return charge_memory(elements * sizeof(Value));
 }
 
 // No widening: an element must have exactly the recorded type.
-Result<void> check_elements(const std::vector<Value>& values, const Type& element_type) {
-    TRY_VOID(check_size(values.size()));
+Result<void> check_types(const std::vector<Value>& values, const Type& element_type) {
     for (const Value& v : values) {
         if (!has_type(v, element_type))
             return fail_with("Expected " + element_type.text() + ", got " + type_of(v).text() + ".");
@@ -27,19 +26,39 @@ Result<void> check_elements(const std::vector<Value>& values, const Type& elemen
     return {};
 }
 
+Result<void> check_elements(const std::vector<Value>& values, const Type& element_type) {
+    TRY_VOID(admit(values.size()));
+    return check_types(values, element_type);
+}
+
 }  // namespace
+
+Result<void> check_collection_size(size_t elements) {
+    if (elements > MAX_COLLECTION_ELEMENTS)
+        return fail_with("A collection can hold at most " + std::to_string(MAX_COLLECTION_ELEMENTS) +
+                         " elements; this one would hold " + std::to_string(elements) + ".");
+    return {};
+}
 
 Result<Array> Array::make(std::vector<Value> values, Type element_type) {
     TRY_VOID(check_elements(values, element_type));
     return Array{std::move(values), std::move(element_type)};
 }
 
+Result<void> Array::append(const std::vector<Value>& more) {
+    TRY_VOID(check_collection_size(values.size() + more.size()));
+    TRY_VOID(check_types(more, element_type));
+    TRY_VOID(charge_memory(more.size() * sizeof(Value)));
+    values.insert(values.end(), more.begin(), more.end());
+    return {};
+}
+
 Result<Matrix> Matrix::make(Type element_type, std::vector<std::vector<Value>> rows) {
     for (const auto& row : rows) {
         if (row.size() != rows.front().size()) return fail_with("All rows must have the same length.");
     }
-    TRY_VOID(check_size(rows.empty() ? 0 : rows.size() * rows.front().size()));
-    for (const auto& row : rows) TRY_VOID(check_elements(row, element_type));
+    TRY_VOID(admit(rows.empty() ? 0 : rows.size() * rows.front().size()));
+    for (const auto& row : rows) TRY_VOID(check_types(row, element_type));
     return Matrix{std::move(element_type), std::move(rows)};
 }
 
@@ -48,7 +67,7 @@ Result<Table> Table::make(std::vector<std::pair<std::string, Type>> schema, std:
         if (column.size() != columns.front().size()) return fail_with("All columns must have the same length.");
     }
     if (schema.size() != columns.size()) return fail_with("Schema and columns must have the same length.");
-    TRY_VOID(check_size(columns.empty() ? 0 : columns.size() * columns.front().size()));
+    TRY_VOID(admit(columns.empty() ? 0 : columns.size() * columns.front().size()));
     return Table{std::move(schema), std::move(columns)};
 }
 

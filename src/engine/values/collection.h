@@ -14,10 +14,16 @@
 
 namespace zerith {
 
+// Fails when a collection of this many elements would pass the limit; called
+// before building one whose size is known in advance.
+Result<void> check_collection_size(size_t elements);
+
 struct Array {
     std::vector<Value> values;
     Type element_type;
     static Result<Array> make(std::vector<Value> values, Type element_type);
+    // Adds checked elements to an array no one else holds yet.
+    Result<void> append(const std::vector<Value>& more);
 };
 
 struct Matrix {
