@@ -104,7 +104,9 @@ PyObject* calculator_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     const VariableMap& variables = session_of(self).variables;
     auto found = variables.find(*name);
     if (found == variables.end()) Py_RETURN_NONE;
-    return value_to_py(found->second);
+    // A copy: the conversion can run Python code that changes the session.
+    const Value value = found->second;
+    return value_to_py(value);
 }
 
 PyObject* calculator_reset(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -115,33 +117,14 @@ PyObject* calculator_reset(PyObject* self, PyObject* const* args, Py_ssize_t nar
     Py_RETURN_NONE;
 }
 
-// Sorted, so neither the dict nor the repr depends on hashing.
-std::vector<const VariableMap::value_type*> sorted_variables(const VariableMap& variables) {
-    std::vector<const VariableMap::value_type*> entries;
-    for (const auto& entry : variables) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
-    return entries;
-}
-
-PyObject* calculator_variables(PyObject* self, void*) {
-    PyRef dict(PyDict_New());
-    if (!dict) return nullptr;
-    for (const auto* entry : sorted_variables(session_of(self).variables)) {
-        PyRef name(new_text(entry->first));
-        PyRef value(value_to_py(entry->second));
-        if (!name || !value || PyDict_SetItem(dict.get(), name.get(), value.get()) < 0) return nullptr;
-    }
-    return dict.release();
-}
+PyObject* calculator_variables(PyObject* self, void*) { return variables_to_py(session_of(self).variables); }
 
 PyObject* calculator_repr(PyObject* self) {
+    std::vector<std::string> names;
+    for (const auto& entry : session_of(self).variables) names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
     std::string text = "Calculator(variables=[";
-    bool first = true;
-    for (const auto* entry : sorted_variables(session_of(self).variables)) {
-        if (!first) text += ", ";
-        text += entry->first;
-        first = false;
-    }
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
     return new_text(text + "])");
 }
 
