@@ -48,6 +48,23 @@ def test_decimal_keeps_its_places_both_ways():
     assert str(evaluate("1.50")) == "1.50"
 
 
+@pytest.mark.parametrize(
+    "text, back",
+    [
+        ("-0", "-0"),
+        ("0.000", "0.000"),
+        ("-1.50", "-1.50"),
+        ("9" * 28, "9" * 28),
+        ("0." + "0" * 27 + "1", "0." + "0" * 27 + "1"),
+        ("7" * 29, "7" * 29),
+        ("1E+3", "1000"),
+        ("1.23E-5", "0.0000123"),
+    ],
+)
+def test_decimal_arguments_convert_exactly(text, back):
+    assert evaluate("x", {"x": Decimal(text)}).as_tuple() == Decimal(back).as_tuple()
+
+
 def test_float_becomes_a_decimal_without_excess_binary_precision():
     assert check("x", {"x": 0.1}) == "decimal"
     result = evaluate("x", {"x": 0.1})
