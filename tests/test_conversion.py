@@ -89,6 +89,7 @@ def test_int_subclass_with_index_converts_as_int():
         ({"a": 1}, "Can't convert a Python dict to a zerith value."),
         (object(), "Can't convert a Python object to a zerith value."),
         (1 + 2j, "Can't convert a Python complex to a zerith value."),
+        ("\ud800", "Can't convert a Python str to a zerith value."),
         (float("nan"), "Invalid number NaN: Error while converting to Decimal"),
         (float("-inf"), "Invalid number -inf: Error while converting to Decimal"),
         (Decimal("NaN"), 'Invalid decimal "NaN": '),

@@ -114,6 +114,16 @@ def test_a_refusal_keeps_the_error_it_came_from(error):
     assert caught.value.__cause__ is error
 
 
+def test_a_refusal_names_the_type_without_running_its_metaclass():
+    class Meta(type):
+        def __getattribute__(cls, name):
+            raise KeyboardInterrupt
+
+    value = Meta("Sneaky", (), {})()
+    with pytest.raises(ZerithError, match="Can't convert a Python Sneaky to a zerith value."):
+        zerith.evaluate("x", {"x": value})
+
+
 def fields(base, **values):
     return hostile("Field", base, **{name: property(lambda self, v=v: v) for name, v in values.items()})
 

@@ -86,7 +86,10 @@ std::optional<Decimal> decimal_of(PyObject* object) {
         return std::nullopt;
     }
     auto utf8 = utf8_of(text.get());
-    if (!utf8) return std::nullopt;
+    if (!utf8) {
+        refuse(object);
+        return std::nullopt;
+    }
     return parse_decimal_text(*utf8);
 }
 
@@ -96,6 +99,21 @@ std::optional<int64_t> int64_of(PyObject* integer) {
     const long long value = PyLong_AsLongLongAndOverflow(integer, &overflow);
     if (overflow) return std::nullopt;
     return value;
+}
+
+std::optional<Value> decimal_value(std::optional<Decimal> d) {
+    if (!d) return std::nullopt;
+    return Value::decimal(*d);
+}
+
+// A text that can't be UTF-8 (a lone surrogate) is refused like any value.
+std::optional<Value> text_value(PyObject* object) {
+    auto text = utf8_of(object);
+    if (!text) {
+        refuse(object);
+        return std::nullopt;
+    }
+    return Value::text(std::string(*text));
 }
 
 // A date or time field: an int (or what __index__ gives), clamped to 64 bits
@@ -202,23 +220,11 @@ std::optional<Value> py_other_to_value(const PyRef& held) {
         }
         return Value::integer(*value);
     }
-    if (PyFloat_Check(object)) {
-        auto d = double_to_decimal(PyFloat_AsDouble(object));
-        if (!d) return std::nullopt;
-        return Value::decimal(*d);
-    }
-    if (PyUnicode_Check(object)) {
-        auto text = utf8_of(object);
-        if (!text) return std::nullopt;
-        return Value::text(std::string(*text));
-    }
+    if (PyFloat_Check(object)) return decimal_value(double_to_decimal(PyFloat_AsDouble(object)));
+    if (PyUnicode_Check(object)) return text_value(object);
     PyObject* decimal = decimal_class();
     if (!decimal) return std::nullopt;
-    if (is_instance_of(object, decimal)) {
-        auto d = decimal_of(object);
-        if (!d) return std::nullopt;
-        return Value::decimal(*d);
-    }
+    if (is_instance_of(object, decimal)) return decimal_value(decimal_of(object));
     PyObject* datetime = datetime_class();
     PyObject* date = datetime ? date_class() : nullptr;
     PyObject* time = date ? time_class() : nullptr;
@@ -243,17 +249,11 @@ std::optional<Value> py_to_value(PyObject* object) {
     if (PyLong_CheckExact(object)) {
         if (auto value = int64_of(object)) return Value::integer(*value);
     } else if (PyUnicode_CheckExact(object)) {
-        auto text = utf8_of(object);
-        if (!text) return std::nullopt;
-        return Value::text(std::string(*text));
+        return text_value(object);
     } else if (Py_TYPE(object) == reinterpret_cast<PyTypeObject*>(decimal_class_if_imported())) {
-        auto d = decimal_of(object);
-        if (!d) return std::nullopt;
-        return Value::decimal(*d);
+        return decimal_value(decimal_of(object));
     } else if (PyFloat_CheckExact(object)) {
-        auto d = double_to_decimal(PyFloat_AsDouble(object));
-        if (!d) return std::nullopt;
-        return Value::decimal(*d);
+        return decimal_value(double_to_decimal(PyFloat_AsDouble(object)));
     }
     return py_other_to_value(PyRef::borrow(object));
 }
@@ -273,7 +273,7 @@ std::optional<Decimal> py_any_to_decimal(PyObject* borrowed) {
     if (PyFloat_Check(object)) return double_to_decimal(PyFloat_AsDouble(object));
     if (PyUnicode_Check(object)) {
         auto text = utf8_of(object);
-        if (!text) return std::nullopt;
+        if (!text) return expected_number(object);
         return parse_decimal_text(*text);
     }
     PyObject* decimal = decimal_class();
