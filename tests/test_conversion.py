@@ -48,6 +48,23 @@ def test_decimal_keeps_its_places_both_ways():
     assert str(evaluate("1.50")) == "1.50"
 
 
+@pytest.mark.parametrize(
+    "text, back",
+    [
+        ("-0", "-0"),
+        ("0.000", "0.000"),
+        ("-1.50", "-1.50"),
+        ("9" * 28, "9" * 28),
+        ("0." + "0" * 27 + "1", "0." + "0" * 27 + "1"),
+        ("7" * 29, "7" * 29),
+        ("1E+3", "1000"),
+        ("1.23E-5", "0.0000123"),
+    ],
+)
+def test_decimal_arguments_convert_exactly(text, back):
+    assert evaluate("x", {"x": Decimal(text)}).as_tuple() == Decimal(back).as_tuple()
+
+
 def test_float_becomes_a_decimal_without_excess_binary_precision():
     assert check("x", {"x": 0.1}) == "decimal"
     result = evaluate("x", {"x": 0.1})
@@ -72,6 +89,7 @@ def test_int_subclass_with_index_converts_as_int():
         ({"a": 1}, "Can't convert a Python dict to a zerith value."),
         (object(), "Can't convert a Python object to a zerith value."),
         (1 + 2j, "Can't convert a Python complex to a zerith value."),
+        ("\ud800", "Can't convert a Python str to a zerith value."),
         (float("nan"), "Invalid number NaN: Error while converting to Decimal"),
         (float("-inf"), "Invalid number -inf: Error while converting to Decimal"),
         (Decimal("NaN"), 'Invalid decimal "NaN": '),

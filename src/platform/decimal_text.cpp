@@ -115,9 +115,33 @@ Result<Decimal> scanned_to_decimal(Scanned s) {
     return fitted;
 }
 
+// The common short form ("-12.50": a sign, at most 28 digits, a point) is
+// exact as written, so it skips the wide arithmetic. Nullopt for any other text.
+std::optional<Decimal> parse_short_plain(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    u128 mantissa = 0;
+    uint32_t digits = 0, scale = 0;
+    bool point = false;
+    for (size_t i = negative; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9' && digits < Decimal::MAX_SCALE) {
+            mantissa = mantissa * 10 + static_cast<u128>(c - '0');
+            ++digits;
+            scale += point;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    return Decimal::from_parts(mantissa, scale, negative);
+}
+
 }  // namespace
 
 Result<Decimal> decimal_parse(std::string_view text) {
+    if (auto plain = parse_short_plain(text)) return *plain;
     std::optional<int64_t> exponent;
     TRY(Scanned s, scan(text, exponent));
     // Exponent notation may drop digits beyond the precision, but may not

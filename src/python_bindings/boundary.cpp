@@ -88,14 +88,59 @@ void raise_expression_error(const ExpressionError& error) {
     if (args) PyErr_SetObject(cls, args.get());
 }
 
+namespace {
+
+// type.__name__'s own descriptor: read through it, a metaclass that overrides
+// attribute access runs no code.
+PyObject* name_descriptor() {
+    static PyObject* descriptor = [] {
+        PyRef members(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyType_Type), "__dict__"));
+        return members ? PyMapping_GetItemString(members.get(), "__name__") : nullptr;
+    }();
+    return descriptor;
+}
+
+}  // namespace
+
 std::string type_name(PyObject* object) {
-    PyRef name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__name__"));
+    PyObject* descriptor = name_descriptor();
+    PyRef name(descriptor ? PyObject_CallMethod(descriptor, "__get__", "O", Py_TYPE(object)) : nullptr);
     const char* text = name ? PyUnicode_AsUTF8AndSize(name.get(), nullptr) : nullptr;
     if (!text) {
         PyErr_Clear();
         return "object";
     }
     return text;
+}
+
+bool take_conversion_error(PyRef& cause) {
+    if (!PyErr_Occurred()) return true;
+    if (!PyErr_ExceptionMatches(PyExc_TypeError) && !PyErr_ExceptionMatches(PyExc_ValueError) &&
+        !PyErr_ExceptionMatches(PyExc_OverflowError)) {
+        return false;
+    }
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (value && traceback) PyException_SetTraceback(value, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    cause = PyRef(value);
+    return true;
+}
+
+void raise_zerith_from(std::string_view message, PyRef cause) {
+    raise_zerith_message(message);
+    if (!cause || !PyErr_Occurred()) return;
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (value) PyException_SetCause(value, cause.release());
+    PyErr_Restore(type, value, traceback);
 }
 
 void raise_from_current_exception() noexcept {

@@ -9,6 +9,7 @@
 
 #include "engine/error/error.h"
 #include "python_bindings/limits.h"
+#include "python_bindings/py_ref.h"
 
 namespace zerith::bindings {
 
@@ -23,8 +24,17 @@ void raise_zerith_message(std::string_view message);
 // ExpressionError(message, position or None).
 void raise_expression_error(const ExpressionError& error);
 
-// The __name__ of an object's type ("int", "list").
+// The __name__ of an object's type ("int", "list"), read without running any
+// of the object's own code.
 std::string type_name(PyObject* object);
+
+// Takes a pending TypeError, ValueError or OverflowError (the ways a value
+// refuses a conversion) out of the error indicator into `cause`; true too when
+// nothing is pending. False, with the exception left pending, for any other
+// exception: it passes through.
+bool take_conversion_error(PyRef& cause);
+// ZerithError(message), raised from `cause` when there is one.
+void raise_zerith_from(std::string_view message, PyRef cause);
 
 // Sets a Python exception for the C++ exception being handled.
 void raise_from_current_exception() noexcept;

@@ -79,7 +79,9 @@ PyObject* run_date_op(const char* op, PyObject* operands) {
     if (std::strcmp(op, "format_date") == 0) {
         const char* pattern;
         Py_ssize_t size;
-        if (!PyArg_ParseTuple(operands, "iIIs#", &year, &month, &day, &pattern, &size)) return nullptr;
+        if (!PyArg_ParseTuple(operands, "iIIs#", &year, &month, &day, &pattern, &size) ||
+            !hook_source_fits(static_cast<size_t>(size)))
+            return nullptr;
         auto d = date_argument(year, month, day);
         return d ? text_result(format_date(*d, std::string_view(pattern, static_cast<size_t>(size)))) : nullptr;
     }
@@ -103,14 +105,17 @@ PyObject* run_time_op(const char* op, PyObject* operands) {
     Py_ssize_t size;
     unsigned seconds, nanos;
     if (std::strcmp(op, "format_time") == 0) {
-        if (!PyArg_ParseTuple(operands, "IIs#", &seconds, &nanos, &pattern, &size)) return nullptr;
+        if (!PyArg_ParseTuple(operands, "IIs#", &seconds, &nanos, &pattern, &size) ||
+            !hook_source_fits(static_cast<size_t>(size)))
+            return nullptr;
         auto t = time_argument(seconds, nanos);
         return t ? text_result(format_time(*t, std::string_view(pattern, static_cast<size_t>(size)))) : nullptr;
     }
     int year;
     unsigned month, day;
     if (std::strcmp(op, "format_datetime") == 0) {
-        if (!PyArg_ParseTuple(operands, "iIIIIs#", &year, &month, &day, &seconds, &nanos, &pattern, &size))
+        if (!PyArg_ParseTuple(operands, "iIIIIs#", &year, &month, &day, &seconds, &nanos, &pattern, &size) ||
+            !hook_source_fits(static_cast<size_t>(size)))
             return nullptr;
         auto d = date_argument(year, month, day);
         auto t = d ? time_argument(seconds, nanos) : std::nullopt;
@@ -221,6 +226,7 @@ PyObject* civil_hook_unguarded(PyObject*, PyObject* args) {
         PyErr_SetString(PyExc_TypeError, "_civil(op, *operands)");
         return nullptr;
     }
+    if (!hook_texts_fit("_civil", args)) return nullptr;
     PyRef op_text(PyUnicode_AsUTF8String(PyTuple_GetItem(args, 0)));
     if (!op_text) return nullptr;
     PyRef operands(PyTuple_GetSlice(args, 1, count));

@@ -11,6 +11,7 @@
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
+#include "python_bindings/entry_functions.h"
 #include "python_bindings/session_names.h"
 
 namespace zerith::bindings {
@@ -117,7 +118,9 @@ PyObject* calculator_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     const VariableMap& variables = session_of(self).variables;
     auto found = variables.find(*name);
     if (found == variables.end()) Py_RETURN_NONE;
-    return value_to_py(found->second);
+    // A copy: the conversion can run Python code that changes the session.
+    const Value value = found->second;
+    return value_to_py(value);
 }
 
 PyObject* calculator_reset(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -133,46 +136,28 @@ PyObject* calculator_functions(PyObject* self, PyObject* const* args, Py_ssize_t
     return function_list(session_of(self).functions);
 }
 
-// Sorted, so neither the dict nor the repr depends on hashing.
-std::vector<const VariableMap::value_type*> sorted_variables(const VariableMap& variables) {
-    std::vector<const VariableMap::value_type*> entries;
-    for (const auto& entry : variables) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
-    return entries;
+// Sorted, so neither the list nor the repr depends on hashing.
+std::vector<std::string> sorted_names(const VariableMap& variables) {
+    std::vector<std::string> names;
+    names.reserve(variables.size());
+    for (const auto& entry : variables) names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-PyObject* calculator_variables(PyObject* self, void*) {
-    PyRef dict(PyDict_New());
-    if (!dict) return nullptr;
-    for (const auto* entry : sorted_variables(session_of(self).variables)) {
-        PyRef name(new_text(entry->first));
-        PyRef value(value_to_py(entry->second));
-        if (!name || !value || PyDict_SetItem(dict.get(), name.get(), value.get()) < 0) return nullptr;
-    }
-    return dict.release();
-}
+PyObject* calculator_variables(PyObject* self, void*) { return variables_to_py(session_of(self).variables); }
 
 // Names only: the command line asks on every Tab, and converting every value
 // (a large table, say) to Python for that would be wasted.
 PyObject* calculator_variable_names(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     if (!bind_fastcall(Signature{"_variable_names", {}, 0}, args, nargs, kwnames, {})) return nullptr;
-    PyRef list(PyList_New(0));
-    if (!list) return nullptr;
-    for (const auto* entry : sorted_variables(session_of(self).variables)) {
-        PyRef name(new_text(entry->first));
-        if (!name || PyList_Append(list.get(), name.get()) < 0) return nullptr;
-    }
-    return list.release();
+    return names_to_py(sorted_names(session_of(self).variables));
 }
 
 PyObject* calculator_repr(PyObject* self) {
+    std::vector<std::string> names = sorted_names(session_of(self).variables);
     std::string text = "Calculator(variables=[";
-    bool first = true;
-    for (const auto* entry : sorted_variables(session_of(self).variables)) {
-        if (!first) text += ", ";
-        text += entry->first;
-        first = false;
-    }
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
     return new_text(text + "])");
 }
 

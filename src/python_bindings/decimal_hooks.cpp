@@ -18,7 +18,7 @@ std::optional<std::string> text_of(PyObject* object) {
     Py_ssize_t size = 0;
     const char* data = PyUnicode_AsUTF8AndSize(str, &size);
     std::optional<std::string> text;
-    if (data) text = std::string(data, static_cast<size_t>(size));
+    if (data && hook_source_fits(static_cast<size_t>(size))) text = std::string(data, static_cast<size_t>(size));
     Py_DECREF(str);
     return text;
 }
@@ -82,6 +82,7 @@ PyObject* run(std::string_view op, const std::vector<PyObject*>& operands) {
             auto parsed = std::from_chars(text->data(), text->data() + text->size(), n);
             if (parsed.ec != std::errc() || parsed.ptr != text->data() + text->size())
                 return raise("places must be a non-negative integer");
+            if (n > Decimal::MAX_SCALE) return raise("The number of decimal places can't exceed 28.");
             places = n;
             continue;
         }

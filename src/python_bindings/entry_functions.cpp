@@ -1,6 +1,5 @@
 #include "python_bindings/entry_functions.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,21 +53,6 @@ std::optional<Evaluated> run(Request request, void (*raise)(const ExpressionErro
     return std::move(*evaluated);
 }
 
-PyObject* bindings_to_py(const VariableMap& bindings) {
-    std::vector<const VariableMap::value_type*> entries;
-    for (const auto& entry : bindings) entries.push_back(&entry);
-    // Sorted, so the dict's order does not depend on hashing.
-    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
-    PyRef dict(PyDict_New());
-    if (!dict) return nullptr;
-    for (const auto* entry : entries) {
-        PyRef name(new_text(entry->first));
-        PyRef value(value_to_py(entry->second));
-        if (!name || !value || PyDict_SetItem(dict.get(), name.get(), value.get()) < 0) return nullptr;
-    }
-    return dict.release();
-}
-
 PyObject* evaluate(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto request = read_request("evaluate", "expression", args, nargs, kwnames);
     if (!request) return nullptr;
@@ -84,7 +68,7 @@ PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     if (!evaluated) return nullptr;
     PyRef value(value_to_py(evaluated->value));
     if (!value) return nullptr;
-    PyRef bindings(bindings_to_py(evaluated->bindings));
+    PyRef bindings(variables_to_py(evaluated->bindings));
     if (!bindings) return nullptr;
     PyRef assigned(evaluated->assigned ? new_text(*evaluated->assigned) : Py_NewRef(Py_None));
     if (!assigned) return nullptr;
@@ -157,16 +141,7 @@ PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 
 }  // namespace
 
-PyObject* names_to_py(const std::vector<std::string>& names) {
-    PyRef list(PyList_New(static_cast<Py_ssize_t>(names.size())));
-    if (!list) return nullptr;
-    for (size_t i = 0; i < names.size(); ++i) {
-        PyObject* name = new_text(names[i]);
-        if (!name) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), name);
-    }
-    return list.release();
-}
+PyObject* names_to_py(const std::vector<std::string>& names) { return new_list(names, new_text); }
 
 PyObject* evaluated_result(const Evaluated& evaluated) {
     PyRef value(value_to_py(evaluated.value));

@@ -80,7 +80,7 @@ PyObject* statement_dumps(std::string_view source, bool with_positions) {
 PyObject* frontend_hook(PyObject*, PyObject* args) {
     const char* op = nullptr;
     PyObject* source_object = nullptr;
-    if (!PyArg_ParseTuple(args, "sU", &op, &source_object)) return nullptr;
+    if (!PyArg_ParseTuple(args, "sU", &op, &source_object) || !hook_sources_fit(args)) return nullptr;
     Py_ssize_t length = 0;
     const char* source = PyUnicode_AsUTF8AndSize(source_object, &length);
     if (!source) return nullptr;

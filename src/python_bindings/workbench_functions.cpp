@@ -9,6 +9,7 @@
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
 #include "python_bindings/py_ref.h"
+#include "python_bindings/testing_hooks.h"
 #include "table_workbench/editor_state.h"
 #include "table_workbench/formula_text.h"
 
@@ -174,7 +175,7 @@ PyObject* editor_types(PyObject*, PyObject*) {
 PyObject* rewrite_formula_hook(PyObject*, PyObject* args) {
     PyObject* formula = nullptr;
     PyObject* names = nullptr;
-    if (!PyArg_ParseTuple(args, "UO", &formula, &names)) return nullptr;
+    if (!PyArg_ParseTuple(args, "UO", &formula, &names) || !hook_sources_fit(args)) return nullptr;
     Py_ssize_t length = 0;
     const char* text = PyUnicode_AsUTF8AndSize(formula, &length);
     if (!text) return nullptr;
