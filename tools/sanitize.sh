@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Build the module with AddressSanitizer + UndefinedBehaviorSanitizer into
+# build/asan, then run the test suite and replay the fuzz inputs on it.
+#   tools/sanitize.sh            # extra arguments go to pytest
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=$root/build/asan
+# CMake takes CXXFLAGS and LDFLAGS when it configures a new directory.
+CXXFLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+LDFLAGS="-fsanitize=address,undefined" DEV_CMAKE_ARGS=-DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "$root/tools/dev_build.sh" "$dir"
+
+# python3 itself is not instrumented, so the runtime must come first.
+export LD_PRELOAD=$(g++ -print-file-name=libasan.so)
+# CPython does not free everything at exit; its own allocator hides object
+# lifetimes from ASan, so objects go through malloc.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_init_order=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export PYTHONMALLOC=malloc
+export PYTHONPATH=$dir/devpkg${PYTHONPATH:+:$PYTHONPATH}
+cd "$root"
+python3 -m pytest -q -p no:cacheprovider "$@"
+seeds=$(mktemp -d)
+trap 'rm -rf "$seeds"' EXIT
+python3 tools/fuzz/build_corpus.py tests "$seeds/corpus" "$seeds/dict"
+inputs=("$seeds/corpus" tools/fuzz/regressions)
+[ -d build/fuzz/corpus ] && inputs+=(build/fuzz/corpus)
+python3 tools/fuzz/replay.py "${inputs[@]}"
