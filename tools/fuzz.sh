@@ -19,10 +19,12 @@ status=0
 python3 "$root/tools/fuzz/fuzz_entry_points.py" "$work/corpus" "$work/seeds" "$root/tools/fuzz/regressions" \
   -dict="$work/dict" -max_len=512 -timeout=20 -rss_limit_mb=3072 -max_total_time="$seconds" \
   -artifact_prefix="$work/findings/" -print_final_stats=1 ${FUZZ_FLAGS:-} >"$work/log" 2>&1 || status=$?
-grep -E '^(==|INFO: Running|#[0-9]+ +(INITED|DONE))|Done [0-9]+ runs|^stat::number_of_executed_units|Traceback|Error|crash|SUMMARY' "$work/log" | tail -40 || true
+grep -E '^#[0-9]+ +(INITED|DONE)' "$work/log" || true
+# A crash ends the run before the final statistics: count the last status line then.
+executed=$(grep -oP '^stat::number_of_executed_units: *\K[0-9]+' "$work/log" || grep -oP '^#\K[0-9]+' "$work/log" | tail -1 || true)
 if [ "$status" -ne 0 ]; then
   tail -60 "$work/log"
-  echo "fuzz: finding (exit $status); input in $work/findings/" >&2
+  echo "fuzz: finding after ${executed:-0} inputs (exit $status); input in $work/findings/" >&2
   exit 1
 fi
-echo "fuzz: $(grep -oP '^stat::number_of_executed_units: *\K[0-9]+' "$work/log") inputs executed, no findings"
+echo "fuzz: $executed inputs executed, no findings"

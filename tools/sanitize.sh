@@ -5,9 +5,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$root/build/asan
-# CMake takes CXXFLAGS and LDFLAGS when it configures a new directory.
-CXXFLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
-LDFLAGS="-fsanitize=address,undefined" DEV_CMAKE_ARGS=-DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# CMake takes CXXFLAGS and LDFLAGS when it configures a new directory. -O1
+# with line tables builds far faster than a release build and still names
+# file and line in every report.
+CXXFLAGS="-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+LDFLAGS="-fsanitize=address,undefined" DEV_CMAKE_ARGS=-DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
   "$root/tools/dev_build.sh" "$dir"
 
 # python3 itself is not instrumented, so the runtime must come first.
