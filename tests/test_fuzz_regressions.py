@@ -1,8 +1,14 @@
 """Inputs found by fuzzing that once hung, crashed or exhausted memory."""
+import sys
+from pathlib import Path
 
 import pytest
 
 import zerith
+
+FUZZ = Path(__file__).resolve().parent.parent / "tools" / "fuzz"
+sys.path.insert(0, str(FUZZ))
+from entry_points import run_one  # noqa: E402
 
 
 @pytest.mark.parametrize(
@@ -30,3 +36,9 @@ def test_fails_cleanly(source, message):
 
 def test_long_transform_chain_below_the_limit_still_runs():
     assert zerith.evaluate("reduce(1..1000, 1..∞, |a, x| map(a, |y| y + 1)) |> take(2)") == [1000, 1001]
+
+
+@pytest.mark.parametrize("name", sorted(path.name for path in (FUZZ / "regressions").iterdir()))
+def test_saved_fuzz_input_gives_a_value_or_an_error(name):
+    # run_one lets only ZerithError/ExpressionError pass; anything else fails here.
+    run_one((FUZZ / "regressions" / name).read_bytes())

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Incremental development build into its own directory, without installing.
 #   tools/dev_build.sh build/dev        # then: PYTHONPATH=build/dev/devpkg python -m pytest
+# DEV_CMAKE_ARGS adds configure flags to a new build directory (tools/sanitize.sh).
 set -euo pipefail
 dir=${1:-build/dev}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # checkouts lets checkouts of the same sources share objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$(command -v python3)" \
+    ${DEV_CMAKE_ARGS:-} >/dev/null
 fi
 cmake --build "$dir" -- -j2 "${@:2}"
