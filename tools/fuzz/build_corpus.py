@@ -33,7 +33,11 @@ def sources(path):
     for node in ast.walk(tree):
         if isinstance(node, ast.Constant) and isinstance(node.value, str) and id(node) not in skip:
             text = node.value
-            if 0 < len(text.encode()) <= MAX_SOURCE:
+            try:
+                size = len(text.encode())
+            except UnicodeEncodeError:  # a lone surrogate: no source can hold it
+                continue
+            if 0 < size <= MAX_SOURCE:
                 yield text
 
 
