@@ -352,18 +352,49 @@ bool continues_word(std::string_view s, size_t i) {
     return c && unicode::is_alphanumeric(*c);
 }
 
+// Only these first bytes can start a literal: digits and '.', '$', the quotes,
+// and non-ASCII bytes (digits of other scripts, '∞'). Any other byte skips the
+// literal patterns, which changes no answer since none of them could match.
+bool may_start_literal(unsigned char b) {
+    return (b >= '0' && b <= '9') || b == '.' || b == '$' || b == '"' || b == '\'' || b >= 0x80;
+}
+
+// Nor can a letter, a digit or '_' start an operator or bracket.
+bool may_start_punctuation(unsigned char b) {
+    return b < 0x80 && !std::isalnum(b) && b != '_';
+}
+
+// After a run of ASCII digits, only these bytes let a literal other than a
+// plain number go on: date, time and range separators, a fraction, an
+// exponent, "0x", duration units, quantity suffixes, and non-ASCII digits.
+bool continues_digit_run(unsigned char b) {
+    return b >= 0x80 || std::string_view(".-:eExXmdhwsyt%i").find(static_cast<char>(b)) != std::string_view::npos;
+}
+
 // The kind and end of the token at p, or nullopt when nothing matches.
 std::optional<std::pair<TokenKind, size_t>> scan_token(std::string_view s, size_t p) {
-    for (const auto& pattern : LITERAL_PATTERNS) {
-        size_t end = pattern.match(s, p);
-        if (end == p) continue;
-        // "1..5" is a range, not "1." and ".5".
-        if (pattern.kind == TokenKind::Number && s[end - 1] == '.' && byte_is(s, end, '.')) --end;
-        return std::pair{pattern.kind, end};
+    auto first = static_cast<unsigned char>(s[p]);
+    if (ascii_digit(s, p)) {
+        // The common whole number, without trying every literal pattern.
+        size_t end = p + 1;
+        while (ascii_digit(s, end)) ++end;
+        if (end == s.size() || !continues_digit_run(static_cast<unsigned char>(s[end])))
+            return std::pair{TokenKind::Number, end};
     }
-    std::string_view rest = s.substr(p);
-    for (const auto& punct : PUNCTUATION) {
-        if (rest.starts_with(punct.text)) return std::pair{punct.kind, p + punct.text.size()};
+    if (may_start_literal(first)) {
+        for (const auto& pattern : LITERAL_PATTERNS) {
+            size_t end = pattern.match(s, p);
+            if (end == p) continue;
+            // "1..5" is a range, not "1." and ".5".
+            if (pattern.kind == TokenKind::Number && s[end - 1] == '.' && byte_is(s, end, '.')) --end;
+            return std::pair{pattern.kind, end};
+        }
+    }
+    if (may_start_punctuation(first)) {
+        std::string_view rest = s.substr(p);
+        for (const auto& punct : PUNCTUATION) {
+            if (punct.text[0] == s[p] && rest.starts_with(punct.text)) return std::pair{punct.kind, p + punct.text.size()};
+        }
     }
     size_t end = match_container(s, p);
     if (end != p && !continues_word(s, end)) return std::pair{TokenKind::ContainerCode, end};
@@ -378,6 +409,7 @@ std::string_view token_kind_name(TokenKind kind) { return KIND_NAMES[static_cast
 
 Result<std::vector<Token>> tokenize(std::string_view source) {
     std::vector<Token> tokens;
+    tokens.reserve(source.size() / 2 + 2);
     size_t p = 0;
     while (p < source.size()) {
         size_t next = skip_whitespace(source, p);
