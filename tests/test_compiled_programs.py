@@ -203,3 +203,11 @@ def test_program_run_errors_keep_their_positions():
     with pytest.raises(zerith.ExpressionError) as raised:
         program.evaluate_expression({"x": 2})
     assert (raised.value.message, raised.value.position) == ("Cannot divide by zero.", 3)
+
+
+def test_program_limits_bound_every_run_and_survive_pickling():
+    program = zerith.compile("reduce(range(0, n), 0, [acc] + [_])", {"n": "int"}, limits={"steps": 1000})
+    assert program.evaluate({"n": 10}) == 45
+    for runner in (program, pickle.loads(pickle.dumps(program))):
+        with pytest.raises(zerith.ZerithError, match="The calculation exceeded its step budget"):
+            runner.evaluate({"n": 100000})

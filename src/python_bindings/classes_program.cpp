@@ -12,6 +12,7 @@
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
 #include "python_bindings/entry_functions.h"
+#include "python_bindings/limits.h"
 #include "python_bindings/program.h"
 
 namespace zerith::bindings {
@@ -29,6 +30,7 @@ struct Program {
     std::vector<Declared> declared;  // sorted by name
     CompiledPtr script;
     PyObject* types;  // the declared type texts, a dict of str, owned
+    WorkLimits limits;
 };
 
 struct ProgramObject {
@@ -93,12 +95,14 @@ bool read_declared(const Signature& signature, PyObject* given, Program& program
 }
 
 PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    const Signature signature{"compile", {"source", "types"}, 1};
-    PyObject* given[2] = {};
+    const Signature signature{"compile", {"source", "types", "limits"}, 1};
+    PyObject* given[3] = {};
     if (!bind_fastcall(signature, args, nargs, kwnames, given)) return nullptr;
     auto source = text_argument(signature, 0, given[0]);
     if (!source) return nullptr;
-    auto* program = new Program{std::move(*source), {}, nullptr, nullptr};
+    auto limits = read_limits(given[2]);
+    if (!limits) return nullptr;
+    auto* program = new Program{std::move(*source), {}, nullptr, nullptr, *limits};
     if (!read_declared(signature, given[1], *program)) {
         free_program(program);
         return nullptr;
@@ -174,6 +178,8 @@ std::optional<Evaluated> run_program(PyObject* self, const char* method, PyObjec
     const Program& program = program_of(self);
     auto variables = read_variables(program, method, args, nargs, kwnames);
     if (!variables) return std::nullopt;
+    // The program's own budget, or the surrounding `zerith.limits` where that is tighter.
+    WorkScope work(tighter(program.limits, context_limits()));
     auto evaluated = run_compiled(*program.script, std::move(*variables), default_functions(), nullptr, nullptr);
     if (!evaluated) {
         raise(evaluated.error());
@@ -200,7 +206,14 @@ PyObject* program_reduce(PyObject* self, PyObject*) {
     const Program& program = program_of(self);
     PyRef source(new_text(program.source));
     if (!source) return nullptr;
-    return Py_BuildValue("(O(OO))", compile.get(), source.get(), program.types);
+    auto limit = [](const std::optional<uint64_t>& value) {
+        return value ? PyLong_FromUnsignedLongLong(*value) : Py_NewRef(Py_None);
+    };
+    PyRef steps(limit(program.limits.steps));
+    PyRef memory(limit(program.limits.memory));
+    if (!steps || !memory) return nullptr;
+    return Py_BuildValue("(O(OO{sOsO}))", compile.get(), source.get(), program.types, "steps", steps.get(), "memory",
+                         memory.get());
 }
 
 PyObject* program_repr(PyObject* self) {
@@ -264,12 +277,13 @@ bool add_program_class(PyObject* module) {
 PyMethodDef* program_functions() {
     static PyMethodDef functions[] = {
         {"compile", guarded_method<compile_program>(), FASTCALL_KEYWORDS,
-         "compile(source, types=None)\n--\n\n"
+         "compile(source, types=None, limits=None)\n--\n\n"
          "Parses and type-checks `source` once against `types`, a dict from\n"
          "variable names to type texts (`\"currency\"`, `\"array{int}\"`,\n"
          "`\"table{qty: int}\"`), and returns a [`Program`] whose `evaluate()`\n"
          "runs it many times. Type errors raise `ZerithError` here, with\n"
-         "their position."},
+         "their position. `limits` (a `zerith.Limits` or a dict with \"steps\"\n"
+         "and \"memory\") bounds the work of each run, as for `Calculator`."},
         {nullptr, nullptr, 0, nullptr},
     };
     return functions;
