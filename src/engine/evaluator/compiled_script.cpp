@@ -79,12 +79,15 @@ CompiledPtr compile_script(std::string_view source, const TypeMap& variable_type
 
 Result<Evaluated> run_compiled(const CompiledScript& script, VariableMap variables, FunctionTable functions,
                                const ModuleLoader* loader, const ModuleSet* already_imported) {
-    // Only declarations read the static environment.
+    // Only declarations read the static environment and the imported modules.
     std::optional<TypeMap> types;
-    if (script.declares) types = static_types(variables);
+    ModuleSet imported;
+    if (script.declares) {
+        types = static_types(variables);
+        if (already_imported) imported = *already_imported;
+    }
     Environment env{std::move(variables), std::move(functions)};
     Evaluated result{Value(Blank{}), Type::flat("blank"), {}, std::nullopt, {}, {}, {}};
-    ModuleSet imported = already_imported ? *already_imported : ModuleSet{};
     ModuleImport into{env.functions, &result.functions, imported, loader};
     for (size_t i = 0; i < script.types.size(); ++i) {
         const Statement& statement = script.statements[i];

@@ -82,10 +82,10 @@ ProgramCache& cache() {
 
 // Source, declarations and the variables' names and types, sorted by name.
 // The separators cannot occur in a name or a type text.
-std::string cache_key(std::string_view source, const TypeMap& types, uint64_t declarations_version) {
-    std::vector<const TypeMap::value_type*> entries;
-    entries.reserve(types.size());
-    for (const auto& entry : types) entries.push_back(&entry);
+std::string cache_key(std::string_view source, const VariableMap& variables, uint64_t declarations_version) {
+    std::vector<const VariableMap::value_type*> entries;
+    entries.reserve(variables.size());
+    for (const auto& entry : variables) entries.push_back(&entry);
     std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
     std::string key(source);
     key += '\0';
@@ -94,7 +94,7 @@ std::string cache_key(std::string_view source, const TypeMap& types, uint64_t de
         key += '\0';
         key += entry->first;
         key += '\x01';
-        key += entry->second.text();
+        key += type_of(entry->second).text();
     }
     return key;
 }
@@ -109,11 +109,10 @@ uint64_t next_declarations_version() {
 CompiledPtr cached_compile(std::string_view source, const VariableMap& variables, const FunctionTable& functions,
                            uint64_t declarations_version, const ModuleLoader* loader,
                            const ModuleSet* already_imported) {
-    TypeMap types = static_types(variables);
-    if (loader) return compile_script(source, types, functions, loader, already_imported);
-    std::string key = cache_key(source, types, declarations_version);
+    if (loader) return compile_script(source, static_types(variables), functions, loader, already_imported);
+    std::string key = cache_key(source, variables, declarations_version);
     if (CompiledPtr hit = cache().find(key)) return hit;
-    CompiledPtr script = compile_script(source, types, functions, loader, already_imported);
+    CompiledPtr script = compile_script(source, static_types(variables), functions, loader, already_imported);
     size_t bytes = key.size() + source.size() * TREE_BYTES_PER_SOURCE_BYTE;
     cache().insert(std::move(key), script, bytes);
     return script;
