@@ -10,6 +10,7 @@
 #include "engine/values/collection.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
+#include "python_bindings/conversion_collections.h"
 #include "python_bindings/py_ref.h"
 
 namespace zerith::bindings {
@@ -304,6 +305,8 @@ std::optional<Value> py_to_value(PyObject* object) {
         if (!text) return std::nullopt;
         return Value::text(std::move(*text));
     }
+    bool handled = false;
+    if (auto value = py_collection_to_value(object, handled); value || handled) return value;
     refuse(object);
     return std::nullopt;
 }
