@@ -54,7 +54,7 @@ PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answe
     Calculator& session = session_of(self);
     auto run = run_in_session(session, source);
     if (!run) {
-        raise_zerith_error(run.error());
+        raise_zerith_error(run.error(), source);
         return nullptr;
     }
     PyObject* result = answer(run->evaluated);
@@ -81,7 +81,7 @@ PyObject* calculator_check(PyObject* self, PyObject* const* args, Py_ssize_t nar
     if (!source) return nullptr;
     auto type = check_in_session(session_of(self), *source);
     if (!type) {
-        raise_zerith_error(type.error());
+        raise_zerith_error(type.error(), *source);
         return nullptr;
     }
     return new_text(type->text());
