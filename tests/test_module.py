@@ -13,7 +13,8 @@ def test_exception_classes_are_plain_exceptions():
 
 def test_public_names_are_exported():
     for name in zerith.__all__:
-        assert getattr(zerith, name) is getattr(zerith._zerith, name)
+        home = zerith._zerith if hasattr(zerith._zerith, name) else zerith._types
+        assert getattr(zerith, name) is getattr(home, name)
 
 
 def run_command_line(*args, stdin=""):

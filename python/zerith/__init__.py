@@ -23,6 +23,8 @@ from zerith._zerith import (
     render,
 )
 
+from zerith._types import CellProblem, Input, SchemaSpec, ScriptResult, Value, Variables
+
 __all__ = [
     "evaluate",
     "evaluate_script",
@@ -43,4 +45,10 @@ __all__ = [
     "Program",
     "ZerithError",
     "ExpressionError",
+    "Value",
+    "Input",
+    "Variables",
+    "ScriptResult",
+    "CellProblem",
+    "SchemaSpec",
 ]
