@@ -13,7 +13,8 @@ def test_exception_classes_are_plain_exceptions():
 
 def test_public_names_are_exported():
     for name in zerith.__all__:
-        home = zerith._zerith if hasattr(zerith._zerith, name) else zerith._types
+        homes = [zerith._zerith, zerith._types, zerith._frames]
+        home = next(module for module in homes if hasattr(module, name))
         assert getattr(zerith, name) is getattr(home, name)
 
 

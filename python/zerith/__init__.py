@@ -23,6 +23,7 @@ from zerith._zerith import (
     render,
 )
 
+from zerith._frames import to_arrow, to_pandas
 from zerith._types import CellProblem, Input, SchemaSpec, ScriptResult, Value, Variables
 
 __all__ = [
@@ -35,6 +36,8 @@ __all__ = [
     "build_table",
     "parse_schema_spec",
     "editor_types",
+    "to_pandas",
+    "to_arrow",
     "Calculator",
     "Currency",
     "Tonnage",

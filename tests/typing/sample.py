@@ -35,6 +35,8 @@ restored: Program = pickle.loads(pickle.dumps(program))
 built = zerith.build_table([("a", "int", "")], [["1"]])
 problems: list[zerith.CellProblem] = built["errors"]
 spec: zerith.SchemaSpec = zerith.parse_schema_spec("a: int")
+frame = zerith.to_pandas(result)
+arrow = zerith.to_arrow(result)
 kinds: list[str] = [kind["key"] for kind in zerith.editor_types()]
 
 session = Calculator()
