@@ -77,7 +77,12 @@ def pandas_columns(frame: Any) -> list[tuple[str, str | None, list[Any]]]:
             zerith_type = None
         else:
             raise refuse(str(name), dtype)
-        columns.append((str(name), zerith_type, [plain(value) for value in series.tolist()]))
+        cells = series.tolist()
+        # Plain int, float, bool and str columns are Python values already.
+        python_values = zerith_type == "text" or getattr(dtype, "kind", "O") in "iubf"
+        if not python_values or series.hasnans:
+            cells = [plain(value) for value in cells]
+        columns.append((str(name), zerith_type, cells))
     return columns
 
 
