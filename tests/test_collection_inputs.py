@@ -115,11 +115,22 @@ class TestFrames:
         assert zerith.check("t", {"t": back}) == self.TYPES.replace(", when: datetime", "").replace(
             "cost: currency", "cost: decimal")
 
+    @pytest.mark.parametrize("out", ["to_arrow", "to_pandas"])
+    def test_results_come_back_in_as_the_same_table(self, out):
+        source = ('table(column("n", 1, 2), column("d", 1.5, 2.25), column("t", "x", "y"), '
+                  'column("day", 2024-02-29, 2024-03-01), column("w", 1mo, 2d 3h), column("b", true, false))')
+        result = zerith.evaluate_expression(source)
+        back = getattr(zerith, out)(result)
+        assert zerith.evaluate("t", {"t": back}) == result.value
+        assert zerith.check("t", {"t": back}) == result.category
+
     @pytest.mark.parametrize(
         "columns, message",
         [
             ({"a": [1.0, None]}, 'Column "a" of the DataFrame, row 1, is empty; a table\'s cells cannot be blank.'),
             ({"a": [1, "x"]}, 'Column "a" of the DataFrame, row 1, is text in a column of int.'),
+            ({"a": pd.Series(["x", None], dtype="string")}, 'Column "a" of the DataFrame, row 1, is empty; a table\'s cells cannot be blank.'),
+            ({"a": [dt.datetime(2024, 1, 1), None]}, 'Column "a" of the DataFrame, row 1, is empty'),
             ({"a": [1 + 2j]}, "Can't convert column 'a' of type complex128 to a zerith column."),
             ({"a": [float("inf")]}, 'Column "a" of the DataFrame, row 0: Invalid number inf'),
             ({"a": [{"x": 1}]}, 'Column "a" of the DataFrame, row 0: Can\'t convert a Python dict'),
@@ -129,3 +140,4 @@ class TestFrames:
         with pytest.raises(ZerithError) as caught:
             zerith.evaluate("t", {"t": self.pd.DataFrame(columns)})
         assert str(caught.value).startswith(message)
+        assert caught.value.message == str(caught.value)

@@ -28,6 +28,13 @@ ELEMENT_TYPES: list[tuple[type, str]] = [
 ]
 
 
+def zerith_error(message: str) -> ZerithError:
+    """A ZerithError raised from Python, with its `message` like the engine's."""
+    error = ZerithError(message)
+    error.message = message
+    return error
+
+
 def split_top_level(text: str) -> list[str]:
     """`a: int, b: array{int}` -> the parts between commas outside braces."""
     parts, depth, start = [], 0, 0
@@ -54,7 +61,7 @@ def element_type(values: list[Any], where: str) -> str:
     found = {type_name(value) for value in values if value is not None}
     if len(found) != 1:
         reason = "no value to tell it by" if not found else "mixed types " + ", ".join(sorted(found))
-        raise ZerithError(f"Can't tell the type of {where}: {reason}; pass the EvaluatedResult instead.")
+        raise zerith_error(f"Can't tell the type of {where}: {reason}; pass the EvaluatedResult instead.")
     return found.pop()
 
 
@@ -90,7 +97,7 @@ def arrow_type(pa: Any, type_text: str, values: list[Any], where: str) -> pyarro
     if type_text.startswith("array{"):
         items = [item for value in values if value is not None for item in value]
         return pa.list_(arrow_type(pa, inner(type_text), items, where))
-    raise ZerithError(f"Can't convert {where} of type {type_text} to Arrow.")
+    raise zerith_error(f"Can't convert {where} of type {type_text} to Arrow.")
 
 
 def arrow_values(values: list[Any]) -> list[Any]:
@@ -126,7 +133,7 @@ def columns_of(value: Any) -> tuple[dict[str, list[Any]], dict[str, str | None],
         element = inner(category) if category and category.startswith("array{") else None
         return {"": value}, {"": element}, False
     shown = category or type(value).__name__
-    raise ZerithError(f"Can't convert a {shown} to a DataFrame or an Arrow table; pass a table, column or array.")
+    raise zerith_error(f"Can't convert a {shown} to a DataFrame or an Arrow table; pass a table, column or array.")
 
 
 def converted(value: Any) -> tuple[Any, str | None]:

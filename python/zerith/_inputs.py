@@ -11,19 +11,22 @@ from __future__ import annotations
 import datetime
 from typing import Any
 
-from zerith._zerith import ZerithError
+from zerith._frames import zerith_error
+from zerith._zerith import Duration, ZerithError
 
 # Arrow type ids by their text prefix, checked in order.
 ARROW_TYPES = [
     ("bool", "boolean"), ("int", "int"), ("uint", "int"), ("halffloat", "decimal"), ("float", "decimal"),
     ("double", "decimal"), ("decimal", "decimal"), ("string", "text"), ("large_string", "text"),
     ("date", "date"), ("timestamp", "datetime"), ("time", "time"),
+    ("struct<months: int32, days: int32, seconds: int64>", "duration"),
 ]
 PANDAS_KINDS = {"b": "boolean", "i": "int", "u": "int", "f": "decimal", "M": "datetime"}
 
 
 def missing(value: Any) -> bool:
-    if value is None:
+    """None, NaN, NaT and pandas' NA."""
+    if value is None or type(value).__name__ == "NAType":
         return True
     try:
         return bool(value != value)  # NaN, NaT
@@ -35,6 +38,8 @@ def plain(value: Any) -> Any:
     """numpy and pandas scalars as the Python values the extension converts."""
     if missing(value):
         return None
+    if isinstance(value, dict) and value.keys() == {"months", "days", "seconds"}:
+        return Duration(value["months"], value["days"], value["seconds"])
     if hasattr(value, "to_pydatetime"):
         return value.to_pydatetime()
     if hasattr(value, "item") and not isinstance(value, (datetime.date, datetime.time)):
@@ -43,7 +48,7 @@ def plain(value: Any) -> Any:
 
 
 def refuse(name: str, dtype: Any) -> ZerithError:
-    return ZerithError(f"Can't convert column {name!r} of type {dtype} to a zerith column.")
+    return zerith_error(f"Can't convert column {name!r} of type {dtype} to a zerith column.")
 
 
 def arrow_columns(table: Any) -> list[tuple[str, str | None, list[Any]]]:
@@ -51,7 +56,7 @@ def arrow_columns(table: Any) -> list[tuple[str, str | None, list[Any]]]:
     for field, column in zip(table.schema, table.columns):
         type_text = str(field.type)
         if getattr(field.type, "tz", None):
-            raise ZerithError(f"Can't convert column {field.name!r}: its date-times have a time zone.")
+            raise zerith_error(f"Can't convert column {field.name!r}: its date-times have a time zone.")
         zerith_type = next((zt for prefix, zt in ARROW_TYPES if type_text.startswith(prefix)), None)
         if zerith_type is None:
             raise refuse(field.name, type_text)
@@ -63,14 +68,14 @@ def pandas_columns(frame: Any) -> list[tuple[str, str | None, list[Any]]]:
     columns = []
     for name, series in frame.items():
         dtype = series.dtype
-        if str(dtype).startswith(("string", "str")):
+        if type(dtype).__name__ == "StringDtype":
             zerith_type: str | None = "text"
         elif getattr(dtype, "pyarrow_dtype", None) is not None:
             zerith_type = next((zt for prefix, zt in ARROW_TYPES if str(dtype.pyarrow_dtype).startswith(prefix)), None)
             if zerith_type is None:
                 raise refuse(str(name), dtype)
         elif getattr(dtype, "tz", None) is not None:
-            raise ZerithError(f"Can't convert column {str(name)!r}: its date-times have a time zone.")
+            raise zerith_error(f"Can't convert column {str(name)!r}: its date-times have a time zone.")
         elif getattr(dtype, "kind", "O") in PANDAS_KINDS:
             zerith_type = PANDAS_KINDS[dtype.kind]
         elif getattr(dtype, "kind", "O") == "O":

@@ -26,9 +26,9 @@ struct DepthGuard {
 // True when the object's class is `module.name` or derives from it, without
 // importing the module: an object of that class means it is loaded already.
 std::optional<bool> is_instance_of(PyObject* object, const char* module, const char* name) {
-    PyObject* loaded = PyDict_GetItemString(PyImport_GetModuleDict(), module);
+    PyRef loaded = PyRef::borrow(PyDict_GetItemString(PyImport_GetModuleDict(), module));
     if (!loaded) return false;
-    PyRef cls(PyObject_GetAttrString(loaded, name));
+    PyRef cls(PyObject_GetAttrString(loaded.get(), name));
     if (!cls) {
         PyErr_Clear();
         return false;
