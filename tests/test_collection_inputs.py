@@ -36,6 +36,8 @@ def test_lists_and_tuples_become_arrays(given, source, value, type_text):
         ([[1], [1.5]], "Can't convert a list of mixed types to a zerith array: item 0 is array{int}, item 1 is array{decimal}."),
         (["a", None], "Can't convert a list of mixed types to a zerith array: item 0 is text, item 1 is blank."),
         ([1, {}], "Item 1 of the list: Can't convert a Python dict to a zerith value."),
+        ([[1], [{}]], "Item [1][0] of the list: Can't convert a Python dict to a zerith value."),
+        ([[[1, "x"]]], "Item [0][0] of the list: Can't convert a list of mixed types to a zerith array: item 0 is int, item 1 is text."),
         ([[1], []], "Item 1 of the list: Can't convert an empty list to a zerith array: it has no element to take the type from."),
         ([1, 2, dt.timedelta(microseconds=1)], "Item 2 of the list: Can't convert a timedelta with a fraction of a second (1 microseconds) to a duration, which holds whole seconds."),
         ({"a": [1]}, "Can't convert a Python dict to a zerith value."),

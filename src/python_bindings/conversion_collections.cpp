@@ -1,6 +1,7 @@
 #include "python_bindings/conversion_collections.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/user_functions/annotations.h"
@@ -16,11 +17,18 @@ namespace {
 
 // Lists inside lists deeper than any array type a script could spell.
 constexpr int MAX_LIST_DEPTH = 64;
-thread_local int list_depth = 0;
+
+// The nesting of the list being converted and, while a failure unwinds, the
+// indices that led to it, innermost first; the outermost list names them all.
+struct ListPath {
+    int depth = 0;
+    std::vector<Py_ssize_t> failed_at;
+};
+thread_local ListPath list_path;
 
 struct DepthGuard {
-    DepthGuard() { ++list_depth; }
-    ~DepthGuard() { --list_depth; }
+    DepthGuard() { ++list_path.depth; }
+    ~DepthGuard() { --list_path.depth; }
 };
 
 // True when the object's class is `module.name` or derives from it, without
@@ -54,8 +62,18 @@ void add_context(const std::string& context) {
     raise_zerith_message(context + std::string(utf8, static_cast<size_t>(size)));
 }
 
+// "Item 2 of the list: ", or "Item [2][0] of the list: " inside a nested one;
+// takes the recorded indices.
+std::string item_path(const std::string& kind) {
+    std::vector<Py_ssize_t> path = std::exchange(list_path.failed_at, {});
+    if (path.size() == 1) return "Item " + std::to_string(path.front()) + " of the " + kind + ": ";
+    std::string text = "Item ";
+    for (auto index = path.rbegin(); index != path.rend(); ++index) text += "[" + std::to_string(*index) + "]";
+    return text + " of the " + kind + ": ";
+}
+
 std::optional<Value> sequence_to_array(PyObject* object) {
-    if (list_depth >= MAX_LIST_DEPTH) {
+    if (list_path.depth >= MAX_LIST_DEPTH) {
         raise_zerith_message("Can't convert a list nested more than " + std::to_string(MAX_LIST_DEPTH) +
                              " deep to a zerith array.");
         return std::nullopt;
@@ -73,23 +91,26 @@ std::optional<Value> sequence_to_array(PyObject* object) {
     }
     std::vector<Value> values;
     values.reserve(static_cast<size_t>(count));
+    std::optional<Type> element;
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyRef item = PyRef::borrow(PyTuple_GetItem(items.get(), i));
         auto value = py_to_value(item.get());
         if (!value) {
-            add_context("Item " + std::to_string(i) + " of the " + kind + ": ");
+            list_path.failed_at.push_back(i);
+            if (list_path.depth == 1) add_context(item_path(kind));
             return std::nullopt;
         }
-        if (i > 0 && !has_type(*value, type_of(values.front()))) {
+        if (!element) {
+            element = type_of(*value);
+        } else if (!has_type(*value, *element)) {
             raise_zerith_message("Can't convert a " + kind + " of mixed types to a zerith array: item 0 is " +
-                                 type_of(values.front()).text() + ", item " + std::to_string(i) + " is " +
-                                 type_of(*value).text() + ".");
+                                 element->text() + ", item " + std::to_string(i) + " is " + type_of(*value).text() +
+                                 ".");
             return std::nullopt;
         }
         values.push_back(std::move(*value));
     }
-    Type element = type_of(values.front());
-    auto array = Array::make(std::move(values), std::move(element));
+    auto array = Array::make(std::move(values), std::move(*element));
     if (!array) {
         raise_zerith_error(array.error());
         return std::nullopt;
