@@ -24,6 +24,7 @@ from zerith._zerith import (
 )
 
 from zerith._frames import to_arrow, to_pandas
+from zerith._notebook import load_ipython_extension
 from zerith._types import CellProblem, Input, SchemaSpec, ScriptResult, Value, Variables
 
 __all__ = [

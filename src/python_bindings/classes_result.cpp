@@ -61,7 +61,15 @@ PyObject* result_reduce(PyObject* self, PyObject*) {
     return Py_BuildValue("(O(OOO))", restore.get(), result->value, result->category, result->variables);
 }
 
+// Notebooks show this; the markup is written in Python.
+PyObject* result_repr_html(PyObject* self, PyObject*) {
+    PyRef notebook(PyImport_ImportModule("zerith._notebook"));
+    if (!notebook) return nullptr;
+    return PyObject_CallMethod(notebook.get(), "result_html", "O", self);
+}
+
 PyMethodDef RESULT_METHODS[] = {
+    {"_repr_html_", guarded_method<result_repr_html>(), METH_NOARGS, nullptr},
     {"_restore", guarded_method<result_restore>(), METH_VARARGS | METH_STATIC, nullptr},
     {"__reduce__", guarded_method<result_reduce>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
