@@ -133,7 +133,9 @@ def test_exception_classes():
 
 def test_module_contents():
     assert zerith._zerith.__doc__ == ""
-    assert set(zerith.__all__) <= set(dir(zerith._zerith))
+    python_level = {"Value", "Input", "Variables", "ScriptResult", "CellProblem", "SchemaSpec", "to_pandas", "to_arrow"}
+    assert set(zerith.__all__) - set(dir(zerith._zerith)) == python_level
+    assert all(hasattr(zerith, name) for name in zerith.__all__)
     public = [name for name in vars(zerith._zerith) if not name.startswith("_")]
     assert public[:4] == ["evaluate", "evaluate_script", "evaluate_expression", "check"]
 

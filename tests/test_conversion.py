@@ -84,8 +84,8 @@ def test_int_subclass_with_index_converts_as_int():
     [
         (2**70, "Can't convert a Python int to a zerith value."),
         (-(2**63) - 1, "Can't convert a Python int to a zerith value."),
-        ([1, 2], "Can't convert a Python list to a zerith value."),
-        ((1,), "Can't convert a Python tuple to a zerith value."),
+        ([], "Can't convert an empty list to a zerith array: it has no element to take the type from."),
+        ((1, "x"), "Can't convert a tuple of mixed types to a zerith array: item 0 is int, item 1 is text."),
         ({"a": 1}, "Can't convert a Python dict to a zerith value."),
         (object(), "Can't convert a Python object to a zerith value."),
         (1 + 2j, "Can't convert a Python complex to a zerith value."),

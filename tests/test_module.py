@@ -13,7 +13,9 @@ def test_exception_classes_are_plain_exceptions():
 
 def test_public_names_are_exported():
     for name in zerith.__all__:
-        assert getattr(zerith, name) is getattr(zerith._zerith, name)
+        homes = [zerith._zerith, zerith._types, zerith._frames]
+        home = next(module for module in homes if hasattr(module, name))
+        assert getattr(zerith, name) is getattr(home, name)
 
 
 def run_command_line(*args, stdin=""):

@@ -118,7 +118,10 @@ def test_equality(left, right, equal):
     assert (right == left) is equal
 
 
-@pytest.mark.parametrize("left, right", [(Currency(1), Currency(2)), (Duration(), Duration(1)), (Complex(1, 1), Complex(2, 2))])
+@pytest.mark.parametrize(
+    "left, right",
+    [(Currency(1), Tonnage(2)), (Percent(1), Currency(1)), (Duration(), Duration(1)), (Complex(1, 1), Complex(2, 2))],
+)
 def test_ordering_is_not_supported(left, right):
     with pytest.raises(TypeError):
         left < right  # noqa: B015

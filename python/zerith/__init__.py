@@ -25,6 +25,10 @@ from zerith._zerith import (
     render,
 )
 
+from zerith._frames import to_arrow, to_pandas
+from zerith._notebook import load_ipython_extension
+from zerith._types import CellProblem, Input, SchemaSpec, ScriptResult, Value, Variables
+
 __all__ = [
     "evaluate",
     "evaluate_script",
@@ -35,6 +39,8 @@ __all__ = [
     "build_table",
     "parse_schema_spec",
     "editor_types",
+    "to_pandas",
+    "to_arrow",
     "Calculator",
     "limits",
     "Limits",
@@ -47,4 +53,10 @@ __all__ = [
     "Program",
     "ZerithError",
     "ExpressionError",
+    "Value",
+    "Input",
+    "Variables",
+    "ScriptResult",
+    "CellProblem",
+    "SchemaSpec",
 ]

@@ -1,6 +1,8 @@
 #include "python_bindings/boundary.h"
 
 #include <exception>
+#include <initializer_list>
+#include <optional>
 #include <new>
 
 #include "python_bindings/py_ref.h"
@@ -36,13 +38,29 @@ PyRef property_of(PyMethodDef* getter) {
     return PyRef(PyObject_CallFunctionObjArgs(property.get(), function.get(), nullptr));
 }
 
+// Class-level None for the attributes a raise sets on its instance, so an
+// error raised from Python code still has them.
+bool add_defaults(PyObject* members, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (PyDict_SetItemString(members, name, Py_None) < 0) return false;
+    }
+    return true;
+}
+
+PyObject* create_zerith_error() {
+    PyRef members(PyDict_New());
+    if (!members || !add_defaults(members.get(), {"message", "position", "line", "column", "offset"})) return nullptr;
+    return PyErr_NewException("zerith.ZerithError", PyExc_Exception, members.get());
+}
+
 PyObject* create_expression_error() {
     PyRef members(PyDict_New());
     if (!members) return nullptr;
     PyRef message = property_of(&MESSAGE_GETTER);
     PyRef position = property_of(&POSITION_GETTER);
     if (!message || !position || PyDict_SetItemString(members.get(), "message", message.get()) < 0 ||
-        PyDict_SetItemString(members.get(), "position", position.get()) < 0) {
+        PyDict_SetItemString(members.get(), "position", position.get()) < 0 ||
+        !add_defaults(members.get(), {"line", "column", "offset"})) {
         return nullptr;
     }
     return PyErr_NewException("zerith.ExpressionError", PyExc_Exception, members.get());
@@ -53,10 +71,62 @@ std::string with_position(const ExpressionError& error) {
     return error.message + " (at position " + std::to_string(*error.position) + ")";
 }
 
+struct Place {
+    size_t line = 1;
+    size_t column = 1;
+    size_t offset = 0;
+};
+
+// Lines and characters up to a byte position; none when the position is not
+// on a character boundary of the source.
+std::optional<Place> place_of(std::string_view source, uint64_t position) {
+    if (position > source.size()) return std::nullopt;
+    if (position < source.size() && (static_cast<unsigned char>(source[position]) & 0xC0) == 0x80) return std::nullopt;
+    Place place;
+    for (size_t i = 0; i < position; ++i) {
+        const auto byte = static_cast<unsigned char>(source[i]);
+        if ((byte & 0xC0) == 0x80) continue;
+        ++place.offset;
+        ++place.column;
+        if (byte == '\n') {
+            ++place.line;
+            place.column = 1;
+        }
+    }
+    return place;
+}
+
+bool set_size(PyObject* error, const char* name, size_t value) {
+    PyRef number(PyLong_FromSize_t(value));
+    return number && PyObject_SetAttrString(error, name, number.get()) == 0;
+}
+
+// Builds the instance, gives it its attributes, and raises it.
+void raise_instance(PyObject* cls, PyObject* args, const ExpressionError& error, std::string_view source,
+                    bool set_message) {
+    PyRef instance(PyObject_CallObject(cls, args));
+    if (!instance) return;
+    if (set_message) {
+        PyRef message(PyUnicode_FromStringAndSize(error.message.data(), static_cast<Py_ssize_t>(error.message.size())));
+        PyRef position(error.position ? PyLong_FromUnsignedLongLong(*error.position) : Py_NewRef(Py_None));
+        if (!message || !position || PyObject_SetAttrString(instance.get(), "message", message.get()) < 0 ||
+            PyObject_SetAttrString(instance.get(), "position", position.get()) < 0) {
+            return;
+        }
+    }
+    if (auto place = error.position ? place_of(source, *error.position) : std::nullopt) {
+        if (!set_size(instance.get(), "line", place->line) || !set_size(instance.get(), "column", place->column) ||
+            !set_size(instance.get(), "offset", place->offset)) {
+            return;
+        }
+    }
+    PyErr_SetObject(cls, instance.get());
+}
+
 }  // namespace
 
 PyObject* zerith_error_class() {
-    static PyObject* cls = PyErr_NewException("zerith.ZerithError", PyExc_Exception, nullptr);
+    static PyObject* cls = create_zerith_error();
     return cls;
 }
 
@@ -65,18 +135,19 @@ PyObject* expression_error_class() {
     return cls;
 }
 
-void raise_zerith_message(std::string_view message) {
+void raise_zerith_message(std::string_view message) { raise_zerith_error(ExpressionError{std::string(message), std::nullopt}); }
+
+void raise_zerith_error(const ExpressionError& error, std::string_view source) {
+    if (python_error_pending(error)) return;
     PyObject* cls = zerith_error_class();
     if (!cls) return;
-    PyRef text(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
-    if (text) PyErr_SetObject(cls, text.get());
+    const std::string text = with_position(error);
+    PyRef message(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+    PyRef args(message ? PyTuple_Pack(1, message.get()) : nullptr);
+    if (args) raise_instance(cls, args.get(), error, source, true);
 }
 
-void raise_zerith_error(const ExpressionError& error) {
-    if (!python_error_pending(error)) raise_zerith_message(with_position(error));
-}
-
-void raise_expression_error(const ExpressionError& error) {
+void raise_expression_error(const ExpressionError& error, std::string_view source) {
     if (python_error_pending(error)) return;
     PyObject* cls = expression_error_class();
     if (!cls) return;
@@ -85,7 +156,7 @@ void raise_expression_error(const ExpressionError& error) {
     PyRef message(PyUnicode_FromStringAndSize(error.message.data(), static_cast<Py_ssize_t>(error.message.size())));
     if (!message) return;
     PyRef args(PyTuple_Pack(2, message.get(), position.get()));
-    if (args) PyErr_SetObject(cls, args.get());
+    if (args) raise_instance(cls, args.get(), error, source, false);
 }
 
 namespace {

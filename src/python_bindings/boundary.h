@@ -18,11 +18,16 @@ namespace zerith::bindings {
 PyObject* zerith_error_class();
 PyObject* expression_error_class();
 
-// ZerithError("{message} (at position {n})"), or the bare message without a position.
-void raise_zerith_error(const ExpressionError& error);
+// ZerithError("{message} (at position {n})"), or the bare message without a
+// position. Both classes carry `message`, `position` (a UTF-8 byte offset) and,
+// when `source` holds that position, `line`, `column` (1-based) and `offset`
+// in characters; otherwise those three are None.
+void raise_zerith_error(const ExpressionError& error, std::string_view source = {});
 void raise_zerith_message(std::string_view message);
 // ExpressionError(message, position or None).
-void raise_expression_error(const ExpressionError& error);
+void raise_expression_error(const ExpressionError& error, std::string_view source = {});
+// Either of the two, as a run's caller chooses.
+using RaiseError = void (*)(const ExpressionError&, std::string_view);
 
 // The __name__ of an object's type ("int", "list"), read without running any
 // of the object's own code.

@@ -5,8 +5,10 @@
 
 #include <Python.h>
 
+#include <compare>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "engine/values/value.h"
 #include "python_bindings/py_ref.h"
@@ -40,6 +42,8 @@ bool add_value_classes(PyObject* module);
 
 PyObject* new_quantity(const Quantity& quantity);
 PyObject* new_duration(const Duration& duration);
+// A datetime.timedelta of whole seconds to a duration of days and seconds.
+std::optional<Duration> py_timedelta_to_duration(PyObject* object);
 PyObject* new_complex(const Complex& complex);
 // Takes the three references.
 PyObject* new_evaluated_result(PyRef value, PyRef category, PyRef variables);
@@ -65,6 +69,8 @@ Py_hash_t hash_words(std::initializer_list<uint64_t> words);
 uint64_t decimal_hash_word(const Decimal& d);
 // __eq__ / __ne__ for a same-class comparison; anything else is NotImplemented.
 PyObject* equality_result(int op, bool same_class, bool equal);
+// All six comparisons from an ordering of two same-class values.
+PyObject* ordering_result(int op, std::strong_ordering order);
 // Adds the class to the module under `name`; false with an error set.
 bool publish_class(PyObject* module, PyTypeObject* type, const char* name);
 // A new str from UTF-8 text.

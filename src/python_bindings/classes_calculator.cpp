@@ -66,7 +66,7 @@ PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answe
     WorkScope work(limits_of(self));
     auto run = run_in_session(session, source);
     if (!run) {
-        raise_zerith_error(run.error());
+        raise_zerith_error(run.error(), source);
         return nullptr;
     }
     PyObject* result = answer(run->evaluated);
@@ -94,7 +94,7 @@ PyObject* calculator_check(PyObject* self, PyObject* const* args, Py_ssize_t nar
     WorkScope work(limits_of(self));
     auto type = check_in_session(session_of(self), *source);
     if (!type) {
-        raise_zerith_error(type.error());
+        raise_zerith_error(type.error(), *source);
         return nullptr;
     }
     return new_text(type->text());

@@ -33,6 +33,17 @@ PyObject* equality_result(int op, bool same_class, bool equal) {
     return PyBool_FromLong(op == Py_EQ ? equal : !equal);
 }
 
+PyObject* ordering_result(int op, std::strong_ordering order) {
+    switch (op) {
+        case Py_LT: return PyBool_FromLong(order < 0);
+        case Py_LE: return PyBool_FromLong(order <= 0);
+        case Py_EQ: return PyBool_FromLong(order == 0);
+        case Py_NE: return PyBool_FromLong(order != 0);
+        case Py_GT: return PyBool_FromLong(order > 0);
+        default: return PyBool_FromLong(order >= 0);
+    }
+}
+
 PyObject* new_text(const std::string& text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }

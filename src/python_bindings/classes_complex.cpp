@@ -47,6 +47,13 @@ PyObject* complex_compare(PyObject* self, PyObject* other, int op) {
                                decimal_equal(complex_of(self).imag, complex_of(other).imag));
 }
 
+PyObject* complex_reduce(PyObject* self, PyObject*) {
+    PyRef real(decimal_to_py(complex_of(self).real));
+    PyRef imag(real ? decimal_to_py(complex_of(self).imag) : nullptr);
+    if (!imag) return nullptr;
+    return Py_BuildValue("(O(OO))", reinterpret_cast<PyObject*>(Py_TYPE(self)), real.get(), imag.get());
+}
+
 PyGetSetDef COMPLEX_GETSET[] = {
     {"real", ZERITH_GUARDED_GETTER(complex_real), nullptr, nullptr, nullptr},
     {"imag", ZERITH_GUARDED_GETTER(complex_imag), nullptr, nullptr, nullptr},
@@ -58,6 +65,7 @@ PyMethodDef COMPLEX_METHODS[] = {
      "to_complex($self)\n--\n\n"
      "Lossy conversion to Python's built-in `complex` (an f64 pair),\n"
      "for interop with code that wants to do float-based complex math."},
+    {"__reduce__", guarded_method<complex_reduce>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

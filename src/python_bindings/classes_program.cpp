@@ -111,7 +111,7 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     for (const auto& declared : program->declared) types.emplace(declared.name, declared.type);
     program->script = compile_script(program->source, types, default_functions(), nullptr, nullptr);
     if (program->script->error) {
-        raise_zerith_error(*program->script->error);
+        raise_zerith_error(*program->script->error, program->source);
         free_program(program);
         return nullptr;
     }
@@ -174,7 +174,7 @@ std::optional<VariableMap> read_variables(const Program& program, const char* me
 }
 
 std::optional<Evaluated> run_program(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
-                                     PyObject* kwnames, void (*raise)(const ExpressionError&)) {
+                                     PyObject* kwnames, RaiseError raise) {
     const Program& program = program_of(self);
     auto variables = read_variables(program, method, args, nargs, kwnames);
     if (!variables) return std::nullopt;
@@ -182,7 +182,7 @@ std::optional<Evaluated> run_program(PyObject* self, const char* method, PyObjec
     WorkScope work(tighter(program.limits, context_limits()));
     auto evaluated = run_compiled(*program.script, std::move(*variables), default_functions(), nullptr, nullptr);
     if (!evaluated) {
-        raise(evaluated.error());
+        raise(evaluated.error(), program.source);
         return std::nullopt;
     }
     return std::move(*evaluated);

@@ -55,10 +55,16 @@ PyObject* quantity_repr(PyObject* self) {
     return new_text(std::string(class_name(quantity.kind)) + "(" + format_result(Value(quantity)) + ")");
 }
 
+// Amounts of one class order like numbers; a Currency never compares with a Tonnage.
 PyObject* quantity_compare(PyObject* self, PyObject* other, int op) {
-    const bool same_class = Py_TYPE(other) == Py_TYPE(self);
-    return equality_result(op, same_class,
-                           same_class && decimal_equal(quantity_of(self).amount, quantity_of(other).amount));
+    if (Py_TYPE(other) != Py_TYPE(self)) Py_RETURN_NOTIMPLEMENTED;
+    return ordering_result(op, decimal_compare(quantity_of(self).amount, quantity_of(other).amount));
+}
+
+PyObject* quantity_reduce(PyObject* self, PyObject*) {
+    PyRef amount(decimal_to_py(quantity_of(self).amount));
+    if (!amount) return nullptr;
+    return Py_BuildValue("(O(O))", reinterpret_cast<PyObject*>(Py_TYPE(self)), amount.get());
 }
 
 Py_hash_t quantity_hash(PyObject* self) { return hash_words({decimal_hash_word(quantity_of(self).amount)}); }
@@ -72,6 +78,11 @@ PyGetSetDef QUANTITY_GETSET[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+PyMethodDef QUANTITY_METHODS[] = {
+    {"__reduce__", guarded_method<quantity_reduce>(), METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyType_Slot QUANTITY_SLOTS[] = {
     {Py_tp_new, ZERITH_GUARDED(quantity_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(release_instance)},
@@ -80,6 +91,7 @@ PyType_Slot QUANTITY_SLOTS[] = {
     {Py_tp_richcompare, ZERITH_GUARDED(quantity_compare)},
     {Py_tp_hash, ZERITH_GUARDED(quantity_hash)},
     {Py_tp_getset, QUANTITY_GETSET},
+    {Py_tp_methods, QUANTITY_METHODS},
     {Py_tp_doc, nullptr},
     {0, nullptr},
 };

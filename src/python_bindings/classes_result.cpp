@@ -27,6 +27,54 @@ PyObject* result_value(PyObject* self, void*) { return Py_NewRef(result_of(self)
 PyObject* result_category(PyObject* self, void*) { return Py_NewRef(result_of(self)->category); }
 PyObject* result_variables(PyObject* self, void*) { return Py_NewRef(result_of(self)->variables); }
 
+PyObject* result_repr(PyObject* self) {
+    ResultObject* result = result_of(self);
+    return PyUnicode_FromFormat("EvaluatedResult(value=%R, category=%R, variables=%R)", result->value,
+                                result->category, result->variables);
+}
+
+PyObject* result_compare(PyObject* self, PyObject* other, int op) {
+    if (Py_TYPE(other) != Py_TYPE(self) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
+    PyObject* const mine[] = {result_of(self)->value, result_of(self)->category, result_of(self)->variables};
+    PyObject* const theirs[] = {result_of(other)->value, result_of(other)->category, result_of(other)->variables};
+    bool equal = true;
+    for (size_t i = 0; i < 3 && equal; ++i) {
+        const int same = PyObject_RichCompareBool(mine[i], theirs[i], Py_EQ);
+        if (same < 0) return nullptr;
+        equal = same == 1;
+    }
+    return PyBool_FromLong(op == Py_EQ ? equal : !equal);
+}
+
+// The class refuses construction from Python, so pickling goes through this
+// private class method.
+PyObject* result_restore(PyObject*, PyObject* args) {
+    PyObject* parts[3] = {};
+    if (!PyArg_UnpackTuple(args, "_restore", 3, 3, &parts[0], &parts[1], &parts[2])) return nullptr;
+    return new_evaluated_result(PyRef::borrow(parts[0]), PyRef::borrow(parts[1]), PyRef::borrow(parts[2]));
+}
+
+PyObject* result_reduce(PyObject* self, PyObject*) {
+    PyRef restore(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "_restore"));
+    if (!restore) return nullptr;
+    ResultObject* result = result_of(self);
+    return Py_BuildValue("(O(OOO))", restore.get(), result->value, result->category, result->variables);
+}
+
+// Notebooks show this; the markup is written in Python.
+PyObject* result_repr_html(PyObject* self, PyObject*) {
+    PyRef notebook(PyImport_ImportModule("zerith._notebook"));
+    if (!notebook) return nullptr;
+    return PyObject_CallMethod(notebook.get(), "result_html", "O", self);
+}
+
+PyMethodDef RESULT_METHODS[] = {
+    {"_repr_html_", guarded_method<result_repr_html>(), METH_NOARGS, nullptr},
+    {"_restore", guarded_method<result_restore>(), METH_VARARGS | METH_STATIC, nullptr},
+    {"__reduce__", guarded_method<result_reduce>(), METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyGetSetDef RESULT_GETSET[] = {
     {"value", ZERITH_GUARDED_GETTER(result_value), nullptr, nullptr, nullptr},
     {"category", ZERITH_GUARDED_GETTER(result_category), nullptr, nullptr, nullptr},
@@ -37,6 +85,10 @@ PyGetSetDef RESULT_GETSET[] = {
 PyType_Slot RESULT_SLOTS[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(result_dealloc)},
     {Py_tp_getset, RESULT_GETSET},
+    {Py_tp_methods, RESULT_METHODS},
+    {Py_tp_repr, ZERITH_GUARDED(result_repr)},
+    {Py_tp_richcompare, ZERITH_GUARDED(result_compare)},
+    {Py_tp_hash, reinterpret_cast<void*>(PyObject_HashNotImplemented)},
     {Py_tp_doc, const_cast<char*>(
                     "What [`evaluate_expression`] returns: the value together with its\n"
                     "type name (`category`, e.g. `\"currency\"`) and the variable names it\n"

@@ -11,6 +11,7 @@
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
+#include "python_bindings/conversion_collections.h"
 #include "python_bindings/python_classes.h"
 
 namespace zerith::bindings {
@@ -232,6 +233,8 @@ std::optional<Value> py_other_to_value(const PyRef& held) {
     if (is_instance_of(object, datetime) || is_instance_of(object, date) || is_instance_of(object, time)) {
         return py_civil_to_value(object, datetime, date);
     }
+    bool handled = false;
+    if (auto value = py_collection_to_value(object, handled); value || handled) return value;
     refuse(object);
     return std::nullopt;
 }

@@ -43,11 +43,11 @@ CompiledPtr compile(const Request& request) {
     return cached_compile(request.source, request.variables, default_functions(), 0, nullptr, nullptr);
 }
 
-std::optional<Evaluated> run(Request request, void (*raise)(const ExpressionError&)) {
+std::optional<Evaluated> run(Request request, RaiseError raise) {
     CompiledPtr script = compile(request);
     auto evaluated = run_compiled(*script, std::move(request.variables), default_functions(), nullptr, nullptr);
     if (!evaluated) {
-        raise(evaluated.error());
+        raise(evaluated.error(), request.source);
         return std::nullopt;
     }
     return std::move(*evaluated);
@@ -94,7 +94,7 @@ PyObject* reference_evaluate_expression(PyObject*, PyObject* const* args, Py_ssi
     if (!request) return nullptr;
     auto evaluated = run_script_with(request->source, std::move(request->variables), default_functions(), nullptr);
     if (!evaluated) {
-        raise_expression_error(evaluated.error());
+        raise_expression_error(evaluated.error(), request->source);
         return nullptr;
     }
     return evaluated_result(*evaluated);
@@ -123,7 +123,7 @@ PyObject* check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
     if (!request) return nullptr;
     auto type = compiled_type(*compile(*request));
     if (!type) {
-        raise_zerith_error(type.error());
+        raise_zerith_error(type.error(), request->source);
         return nullptr;
     }
     return new_text(type->text());

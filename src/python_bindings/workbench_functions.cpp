@@ -144,7 +144,7 @@ PyObject* parse_schema_spec_py(PyObject*, PyObject* const* args, Py_ssize_t narg
     if (!spec) return nullptr;
     auto schema = parse_schema_spec(*spec);
     if (!schema) {
-        raise_zerith_error(schema.error());
+        raise_zerith_error(schema.error(), *spec);
         return nullptr;
     }
     PyRef columns(PyList_New(0));
