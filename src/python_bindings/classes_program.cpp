@@ -135,20 +135,25 @@ std::optional<VariableMap> read_variables(const Program& program, const char* me
         raise_bad_argument(signature, 0, "dict or None", dict);
         return std::nullopt;
     }
-    // A private copy: converting a value may run Python code that changes the caller's dict.
-    PyRef own(dict ? PyDict_Copy(dict) : PyDict_New());
-    if (!own) return std::nullopt;
-    VariableMap variables;
-    variables.reserve(program.declared.size());
+    // Every value is held before any is converted: conversion may run Python
+    // code, which may change the caller's dict, never what we hold.
+    const Py_ssize_t given_size = dict ? PyDict_Size(dict) : 0;
+    std::vector<PyRef> held;
+    held.reserve(program.declared.size());
     for (const auto& declared : program.declared) {
-        PyObject* object = PyDict_GetItemWithError(own.get(), declared.key);
+        PyObject* object = dict ? PyDict_GetItemWithError(dict, declared.key) : nullptr;
         if (!object) {
             if (!PyErr_Occurred())
                 refuse("Missing variable " + quote_name(declared.name) + " (" + declared.type.text() + ").");
             return std::nullopt;
         }
-        PyRef held(Py_NewRef(object));
-        auto value = py_to_value(held.get());
+        held.emplace_back(Py_NewRef(object));
+    }
+    VariableMap variables;
+    variables.reserve(program.declared.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+        const Declared& declared = program.declared[i];
+        auto value = py_to_value(held[i].get());
         if (!value) return std::nullopt;
         if (!has_type(*value, declared.type)) {
             refuse("Variable " + quote_name(declared.name) + " must be " + declared.type.text() + ", got " +
@@ -157,11 +162,18 @@ std::optional<VariableMap> read_variables(const Program& program, const char* me
         }
         variables.emplace(declared.name, std::move(*value));
     }
-    if (PyDict_Size(own.get()) != static_cast<Py_ssize_t>(program.declared.size())) {
+    if (given_size != static_cast<Py_ssize_t>(program.declared.size())) {
+        // Only the failure pays for a copy, to name a name that is not declared.
+        PyRef extra(PyDict_Copy(dict));
+        if (!extra) return std::nullopt;
         for (const auto& declared : program.declared)
-            if (PyDict_DelItem(own.get(), declared.key) < 0) return std::nullopt;
-        PyRef keys(PyDict_Keys(own.get()));
+            if (PyDict_DelItem(extra.get(), declared.key) < 0) PyErr_Clear();  // gone meanwhile
+        PyRef keys(PyDict_Keys(extra.get()));
         if (!keys) return std::nullopt;
+        if (PyList_Size(keys.get()) == 0) {
+            refuse("The variables changed while they were read.");
+            return std::nullopt;
+        }
         PyRef name(PyObject_Str(PyList_GetItem(keys.get(), 0)));
         Py_ssize_t size = 0;
         const char* text = name ? PyUnicode_AsUTF8AndSize(name.get(), &size) : nullptr;
