@@ -127,3 +127,17 @@ ONE_OF = 'groupby()\'s aggregate function must be one of ["sum", "avg", "min", "
 )
 def test_errors(source, message):
     assert failure(source) == f"{message} (at position 0)"
+
+
+def test_groupby_keys_equal_across_spellings_stay_one_group():
+    source = 'groupby(table(column("k", 1.0, 1.00, 2.5, 1.0, -0.0, 0.00), column("v", 1, 2, 3, 4, 5, 6)), "k", "v", "sum")'
+    assert zerith.evaluate(source) == {"k": [Decimal("1.0"), Decimal("2.5"), Decimal("-0.0")], "sum_v": [7, 3, 11]}
+
+
+def test_groupby_finds_groups_by_hashing_many_distinct_keys():
+    pandas = pytest.importorskip("pandas")
+    keys = [f"key{n % 40000}" for n in range(60000)]
+    frame = pandas.DataFrame({"k": keys, "v": [1] * len(keys)})
+    result = zerith.evaluate('groupby(t, "k", "v", "count")', {"t": frame})
+    assert result["k"] == [f"key{n}" for n in range(40000)]
+    assert result["count"] == [2] * 20000 + [1] * 20000

@@ -1,5 +1,8 @@
 // groupby: one row per distinct key of a column, with a count or an aggregate
 // of another column computed by the library's own sum, avg, min and max.
+#include <algorithm>
+#include <unordered_map>
+
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"
 
@@ -77,10 +80,15 @@ struct Groups {
 
 Groups group_rows(const std::vector<Value>& values) {
     Groups groups;
+    // Groups by key hash, so finding a row's group costs no scan of all groups.
+    std::unordered_map<size_t, std::vector<size_t>> by_hash;
     for (size_t r = 0; r < values.size(); ++r) {
-        size_t g = 0;
-        while (g < groups.keys.size() && !(groups.keys[g] == values[r])) ++g;
+        std::vector<size_t>& candidates = by_hash[value_hash(values[r])];
+        auto same = std::find_if(candidates.begin(), candidates.end(),
+                                 [&](size_t g) { return groups.keys[g] == values[r]; });
+        size_t g = same != candidates.end() ? *same : groups.keys.size();
         if (g == groups.keys.size()) {
+            candidates.push_back(g);
             groups.keys.push_back(values[r]);
             groups.rows.emplace_back();
         }

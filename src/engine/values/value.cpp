@@ -250,6 +250,50 @@ bool operator==(const Value& a, const Value& b) {
     return std::visit(SameKindEqual{b}, static_cast<const ValueVariant&>(a));
 }
 
+namespace {
+
+size_t mix(size_t seed, uint64_t word) { return seed ^ (word + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
+
+uint64_t decimal_word(const Decimal& d) {
+    const Decimal n = decimal_normalize(d);
+    const bool negative = n.negative && !n.is_zero();
+    return n.lo ^ (static_cast<uint64_t>(n.hi) << 13) ^ (static_cast<uint64_t>(n.scale) << 45) ^
+           (static_cast<uint64_t>(negative) << 63);
+}
+
+struct HashWords {
+    size_t seed;
+    size_t operator()(const Number& n) const {
+        if (const auto* i = std::get_if<int64_t>(&n)) return mix(seed, static_cast<uint64_t>(*i));
+        return mix(mix(seed, 1), decimal_word(std::get<Decimal>(n)));
+    }
+    size_t operator()(bool b) const { return mix(seed, b); }
+    size_t operator()(const std::string& s) const { return mix(seed, std::hash<std::string>{}(s)); }
+    size_t operator()(const Date& d) const { return mix(seed, static_cast<uint32_t>(d.days)); }
+    size_t operator()(const Time& t) const { return mix(mix(seed, t.seconds), t.nanos); }
+    size_t operator()(const DateTime& t) const { return (*this)(t.time) ^ mix(seed, static_cast<uint32_t>(t.date.days)); }
+    size_t operator()(const Duration& d) const {
+        return mix(mix(mix(seed, static_cast<uint32_t>(d.months)), static_cast<uint32_t>(d.days)),
+                   static_cast<uint64_t>(d.seconds));
+    }
+    size_t operator()(const Quantity& q) const {
+        return mix(mix(seed, static_cast<uint64_t>(q.kind)), decimal_word(q.amount));
+    }
+    size_t operator()(const Complex& c) const { return mix(mix(seed, decimal_word(c.real)), decimal_word(c.imag)); }
+    size_t operator()(Char c) const { return mix(seed, c.code); }
+    size_t operator()(const std::shared_ptr<const EnumValue>& e) const {
+        return mix(mix(seed, std::hash<std::string>{}(e->enum_name)), std::hash<std::string>{}(e->variant));
+    }
+    template <class T>
+    size_t operator()(const T&) const { return seed; }
+};
+
+}  // namespace
+
+size_t value_hash(const Value& v) {
+    return std::visit(HashWords{mix(0, v.index())}, static_cast<const ValueVariant&>(v));
+}
+
 std::partial_ordering structural_compare(const Value& a, const Value& b) {
     if (a.index() != b.index()) return a.index() <=> b.index();
     return std::visit(SameKindCompare{b}, static_cast<const ValueVariant&>(a));

@@ -141,6 +141,10 @@ Decimal number_to_decimal(const Number& n);
 // Structural equality: different variants never equal, 1 != 1.0, 1.0 == 1.00,
 // functions by shared spec identity, lazy sequences never.
 bool operator==(const Value& a, const Value& b);
+// A hash consistent with that equality: equal values hash alike (1.0 and 1.00,
+// 0 and -0). Collections, structs, functions and lazy sequences hash by kind
+// only, which is correct but leaves telling them apart to ==.
+size_t value_hash(const Value& v);
 // Structural ordering: by variant position first; functions and lazy
 // sequences (also nested) are unordered.
 std::partial_ordering structural_compare(const Value& a, const Value& b);
