@@ -290,6 +290,22 @@ def run(source, a, b):
         return error
 
 
+def check_whole_power(base, exponent):
+    """`a ^ b` against the exact power fitted to 28 places, or an overflow."""
+    if base == 0 and exponent < 0:
+        return
+    ours = run("a ^ b", base, exponent)
+    with localcontext() as ctx:
+        ctx.prec = 2000
+        power = Decimal(1) if exponent == 0 else base**exponent
+        expected = None if abs(power) >= 2**96 else fit(power)
+    if expected is None:
+        assert isinstance(ours, zerith.ZerithError) and str(ours).startswith(TOO_LARGE), ours
+    else:
+        assert isinstance(ours, Decimal), ours
+        assert ours == expected, (ours, expected)
+
+
 @pytest.mark.parametrize(
     "source, expected",
     [
@@ -318,17 +334,7 @@ def test_mortgage_payment_over_360_periods():
     exponent=st.integers(-2000, 2000),
 )
 def test_large_whole_powers_match_exact_then_fitted(base, exponent):
-    if base == 0 and exponent < 0:
-        return
-    ours = run("a ^ b", base, exponent)
-    with localcontext() as ctx:
-        ctx.prec = 2000
-        power = Decimal(1) if exponent == 0 else base**exponent
-        expected = None if abs(power) >= 2**96 else fit(power)
-    if expected is None:
-        assert str(ours).startswith(TOO_LARGE), ours
-    else:
-        assert ours == expected, (ours, expected)
+    check_whole_power(base, exponent)
 
 
 @settings(max_examples=300, deadline=None)
@@ -355,17 +361,7 @@ def test_decimal_arithmetic_matches_exact_then_fitted(op, a, b):
 @settings(max_examples=200, deadline=None)
 @given(base=decimals(max_scale=6, max_mantissa=10**8), exponent=st.integers(-8, 8))
 def test_decimal_whole_powers_match_exact_then_fitted(base, exponent):
-    if base == 0 and exponent < 0:
-        return
-    ours = run("a ^ b", base, exponent)
-    with localcontext() as ctx:
-        ctx.prec = 400
-        expected = fit(Decimal(1) if exponent == 0 else base**exponent)
-    if expected is None:
-        assert isinstance(ours, zerith.ZerithError)
-    else:
-        assert isinstance(ours, Decimal), ours
-        assert ours == expected
+    check_whole_power(base, exponent)
 
 
 @settings(max_examples=200, deadline=None)

@@ -3,26 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/evaluator/evaluator.h"
 #include "engine/evaluator/statements.h"
 
 namespace zerith {
 
 namespace {
-
-// The checks the simple road makes before running a statement, in its order.
-Result<Type> check_statement(const Statement& statement, TypeMap& types, ModuleImport& into) {
-    if (const auto* expr = std::get_if<ExpressionStmt>(&statement))
-        return check_types(*expr->expr, types, into.functions, nullptr);
-    if (const auto* let = std::get_if<LetStmt>(&statement)) {
-        TRY_VOID(check_let_name(*let, into.functions));
-        TRY(Type type, check_types(*let->value, types, into.functions, nullptr));
-        types.insert_or_assign(let->name, type);
-        return type;
-    }
-    TRY_VOID(declare(statement, types, into));
-    return Type::flat("blank");
-}
 
 // Names read by expressions and lets, except those an earlier let of the
 // script bound; a let's own name counts when its expression reads it.
@@ -39,12 +24,6 @@ std::vector<std::string> names_used(const std::vector<Statement>& statements) {
         if (let) bound.insert(let->name);
     }
     return {used.begin(), used.end()};
-}
-
-Result<Value> evaluate_top(const Node& node, const Environment& env) {
-    auto value = evaluate_node_inner(node, env, nullptr);
-    if (!value) return std::unexpected(at_position(std::move(value).error(), node.position));
-    return value;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ CompiledPtr compile_script(std::string_view source, const TypeMap& types, const 
 Result<Evaluated> run_compiled(const CompiledScript& script, VariableMap variables, FunctionTable functions,
                                const ModuleLoader* loader, const ModuleSet* already_imported);
 
-// What `check_script_with` answers for the same source, types and table.
+// The type of the last statement, or the parse or check error: what check() answers.
 Result<Type> compiled_type(const CompiledScript& script);
 
 }  // namespace zerith

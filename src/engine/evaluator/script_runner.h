@@ -43,7 +43,5 @@ Result<std::vector<Statement>> parse_source(std::string_view source);
 Result<Evaluated> run_script_with(std::string_view source, VariableMap variables,
                                   FunctionTable functions, const ModuleLoader* loader,
                                   const ModuleSet* already_imported = nullptr);
-Result<Type> check_script_with(std::string_view source, const VariableMap& variables,
-                               const FunctionTable& functions, const ModuleLoader* loader);
 
 }  // namespace zerith

@@ -13,5 +13,10 @@ TypeMap static_types(const VariableMap& variables);
 Result<void> check_let_name(const LetStmt& let, const FunctionTable& functions);
 // Registers a declaration, or performs an import, into `into`.
 Result<void> declare(const Statement& statement, const TypeMap& types, ModuleImport& into);
+// The checks a statement passes before it runs: its type (blank for a
+// declaration, which it also registers); a let's name and type join `types`.
+Result<Type> check_statement(const Statement& statement, TypeMap& types, ModuleImport& into);
+// Evaluates a statement's top expression; errors without a position get the expression's.
+Result<Value> evaluate_top(const Node& node, const Environment& env);
 
 }  // namespace zerith

@@ -37,12 +37,7 @@ Result<Value> map_impl(const std::vector<NodePtr>& args, const Environment& env,
         results.push_back(std::move(result));
         return true;
     }));
-    Type element;
-    if (results.empty()) {
-        TRY(element, row_expression_type(*args[1], env, type_of(source), "map", row));
-    } else {
-        element = type_of(results.front());
-    }
+    TRY(Type element, results_type(results, *args[1], env, source, "map", row));
     TRY(Array mapped, Array::make(std::move(results), std::move(element)));
     return make_value(std::move(mapped));
 }

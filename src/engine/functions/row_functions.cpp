@@ -48,4 +48,10 @@ Result<Type> row_expression_type(const Node& expression, const Environment& env,
     return check_types(expression, variables, env.functions, &row);
 }
 
+Result<Type> results_type(const std::vector<Value>& results, const Node& expression, const Environment& env,
+                          const Value& source, const std::string& function, const RowScope* enclosing) {
+    if (!results.empty()) return type_of(results.front());
+    return row_expression_type(expression, env, type_of(source), function, enclosing);
+}
+
 }  // namespace zerith

@@ -36,6 +36,10 @@ const Type& sequence_element_type(const Value& v);
 // row to take a type from carries, so it matches what the checker gave it.
 Result<Type> row_expression_type(const Node& expression, const Environment& env, const Type& source,
                                  const std::string& function, const RowScope* enclosing);
+// The type of the results `expression` gave per element or row of `source`:
+// the first one's, or with none, the expression's checked type.
+Result<Type> results_type(const std::vector<Value>& results, const Node& expression, const Environment& env,
+                          const Value& source, const std::string& function, const RowScope* enclosing);
 // Row expressions keep a row only for the boolean true; anything else drops it.
 inline bool is_true(const Value& v) { return v.is<bool>() && v.as<bool>(); }
 

@@ -125,12 +125,7 @@ Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args
     values.reserve(table.row_count());
     TRY_VOID(for_each_row(table, *args[2], env, evaluate, row,
                           [&](size_t, Value result) { values.push_back(std::move(result)); }));
-    Type column_type;
-    if (values.empty()) {
-        TRY(column_type, row_expression_type(*args[2], env, type_of(source), "extend", row));
-    } else {
-        column_type = type_of(values.front());
-    }
+    TRY(Type column_type, results_type(values, *args[2], env, source, "extend", row));
     auto schema = table.schema;
     schema.emplace_back(std::move(name), std::move(column_type));
     auto columns = table.columns;
