@@ -81,6 +81,32 @@ def test_cold_warm_and_compiled_roads_agree_with_the_simple_road(cache_off):
     assert _zerith._program_cache()["hits"] >= len(sources)
 
 
+# Operators over literals are computed when a script compiles; the ones that
+# fail must still fail at run time, after what runs before them.
+FOLDED = [
+    "1 + 2 * 3",
+    "-(2 ^ 3) * x",
+    "x + 2 ^ 200",
+    "2 ^ 200 + x",
+    "1 / 0 + missing",
+    "$5 * 3 / 0",
+    "9223372036854775807 + 1 - x",
+    "let y = 10 % 4; y * x",
+    "let y = x / 0; 1 + 2",
+    "(1.5 + 2.25) * 2 / 3",
+    "(1 < 2) = (3 >= 4)",
+    "2024-01-31 + 1mo + 2d",
+]
+
+
+@pytest.mark.parametrize("source", FOLDED)
+def test_folded_operators_agree_with_the_simple_road(source, cache_off):
+    expected = outcome(_zerith._reference_evaluate_expression, source)
+    assert outcome(zerith.evaluate_expression, source) == expected
+    _zerith._program_cache(True)
+    assert [outcome(zerith.evaluate_expression, source) for _ in range(2)] == [expected, expected]
+
+
 def test_check_and_render_agree_cold_and_warm(cache_off):
     sources = corpus()[::7]
 

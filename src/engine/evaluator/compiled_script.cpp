@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/evaluator/constant_folding.h"
 #include "engine/evaluator/statements.h"
 
 namespace zerith {
@@ -24,6 +25,16 @@ std::vector<std::string> names_used(const std::vector<Statement>& statements) {
         if (let) bound.insert(let->name);
     }
     return {used.begin(), used.end()};
+}
+
+// Folds the statements that passed checking; only operators run, so no
+// variable is needed.
+void fold_checked(CompiledScript& script, const FunctionTable& functions) {
+    const Environment env{{}, functions};
+    for (size_t i = 0; i < script.types.size(); ++i) {
+        if (auto* expr = std::get_if<ExpressionStmt>(&script.statements[i])) expr->expr = fold_constants(expr->expr, env);
+        if (auto* let = std::get_if<LetStmt>(&script.statements[i])) let->value = fold_constants(let->value, env);
+    }
 }
 
 }  // namespace
@@ -53,6 +64,7 @@ CompiledPtr compile_script(std::string_view source, const TypeMap& variable_type
         script->types.push_back(std::move(*type));
     }
     script->variables = names_used(script->statements);
+    fold_checked(*script, table);
     return script;
 }
 
