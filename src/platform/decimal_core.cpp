@@ -35,13 +35,31 @@ Decimal decimal_abs(const Decimal& d) {
     return out;
 }
 
+namespace {
+
+// Drops `places` trailing zeros when the mantissa has that many.
+bool strip_zeros(u128& mantissa, uint32_t& scale, uint32_t places, uint64_t power) {
+    if (scale < places) return false;
+    u128 quotient = mantissa;
+    if (u128_divmod(quotient, power)) return false;
+    mantissa = quotient;
+    scale -= places;
+    return true;
+}
+
+}  // namespace
+
 Decimal decimal_normalize(const Decimal& d) {
     u128 mantissa = d.mantissa();
     uint32_t scale = d.scale;
-    while (scale > 0 && mantissa % 10 == 0) {
-        mantissa /= 10;
-        --scale;
+    if (mantissa == 0) return Decimal::from_parts(0, 0, d.negative);
+    // At most 28 zeros: sixteen at a time, then halves, so a few divisions do.
+    while (strip_zeros(mantissa, scale, 16, 10000000000000000ULL)) {
     }
+    strip_zeros(mantissa, scale, 8, 100000000ULL);
+    strip_zeros(mantissa, scale, 4, 10000ULL);
+    strip_zeros(mantissa, scale, 2, 100ULL);
+    strip_zeros(mantissa, scale, 1, 10ULL);
     return Decimal::from_parts(mantissa, scale, d.negative);
 }
 

@@ -10,6 +10,12 @@ constexpr size_t LIMBS = 16;
 constexpr uint32_t POW10_LIMB[] = {1,      10,      100,      1000,      10000,
                                    100000, 1000000, 10000000, 100000000, 1000000000};
 
+size_t used_limbs(const Wide& w) {
+    size_t used = LIMBS;
+    while (used > 0 && !w.limb[used - 1]) --used;
+    return used;
+}
+
 u128 pow10_u128(unsigned exponent) {
     u128 result = 1;
     for (unsigned i = 0; i < exponent; ++i) result *= 10;
@@ -91,12 +97,15 @@ Wide wide_mul(const Wide& a, const Wide& b) {
 }
 
 void wide_mul_small(Wide& w, uint32_t factor) {
+    // Limbs above the used ones stay zero but for the last carry.
+    size_t used = used_limbs(w);
     uint64_t carry = 0;
-    for (uint32_t& limb : w.limb) {
-        carry += static_cast<uint64_t>(limb) * factor;
-        limb = static_cast<uint32_t>(carry);
+    for (size_t i = 0; i < used; ++i) {
+        carry += static_cast<uint64_t>(w.limb[i]) * factor;
+        w.limb[i] = static_cast<uint32_t>(carry);
         carry >>= 32;
     }
+    if (used < LIMBS) w.limb[used] = static_cast<uint32_t>(carry);
 }
 
 void wide_mul_pow10(Wide& w, unsigned exponent) {
@@ -126,11 +135,53 @@ void wide_shift_left(Wide& w, unsigned bits) {
     w = out;
 }
 
+namespace {
+
+// One step of long division: (high * 2^64 + low) / d with high < d, so the
+// quotient fits 64 bits.
+uint64_t divide_step(uint64_t high, uint64_t low, uint64_t d, uint64_t& rem) {
+#if defined(__x86_64__)
+    uint64_t quotient;
+    asm("divq %4" : "=a"(quotient), "=d"(rem) : "a"(low), "d"(high), "rm"(d));
+    return quotient;
+#else
+    u128 n = (static_cast<u128>(high) << 64) | low;
+    rem = static_cast<uint64_t>(n % d);
+    return static_cast<uint64_t>(n / d);
+#endif
+}
+
+}  // namespace
+
+uint64_t u128_divmod(u128& n, uint64_t d) {
+    uint64_t high = static_cast<uint64_t>(n >> 64), low = static_cast<uint64_t>(n);
+    uint64_t rem = high % d;
+    uint64_t quotient_high = high / d;
+    uint64_t quotient_low = divide_step(rem, low, d, rem);
+    n = (static_cast<u128>(quotient_high) << 64) | quotient_low;
+    return rem;
+}
+
 u128 wide_div_small(Wide& w, u128 divisor) {
+    size_t used = used_limbs(w);
+    if (divisor >> 64 == 0) {
+        // Two limbs at a time under a remainder below the 64-bit divisor.
+        const auto d = static_cast<uint64_t>(divisor);
+        uint64_t rem = 0;
+        size_t i = used + (used & 1);
+        while (i > 0) {
+            i -= 2;
+            uint64_t pair = (static_cast<uint64_t>(w.limb[i + 1]) << 32) | w.limb[i];
+            uint64_t quotient = divide_step(rem, pair, d, rem);
+            w.limb[i + 1] = static_cast<uint32_t>(quotient >> 32);
+            w.limb[i] = static_cast<uint32_t>(quotient);
+        }
+        return rem;
+    }
     // The running remainder stays below the divisor (< 2^96), so with one more
     // limb it still fits 128 bits.
     u128 rem = 0;
-    for (size_t i = LIMBS; i-- > 0;) {
+    for (size_t i = used; i-- > 0;) {
         rem = (rem << 32) | w.limb[i];
         w.limb[i] = static_cast<uint32_t>(rem / divisor);
         rem %= divisor;

@@ -29,6 +29,10 @@ void wide_mul_pow10(Wide& w, unsigned exponent);
 void wide_shift_right(Wide& w, unsigned bits);
 void wide_shift_left(Wide& w, unsigned bits);
 
+// Divides n in place by d (nonzero) and returns the remainder, without the
+// general 128-bit division routine.
+uint64_t u128_divmod(u128& n, uint64_t d);
+
 // Divides in place by a divisor below 2^96 and returns the remainder.
 u128 wide_div_small(Wide& w, u128 divisor);
 // Divides in place by 10^exponent; sets `inexact` when a nonzero remainder is dropped.
