@@ -6,7 +6,8 @@ simpleeval and asteval, side by side in one run.
     python bench/bench_expressions.py --instructions   # also instructions per call (valgrind)
 
 zerith roads: `warm` is evaluate() of a source seen before (a program-cache hit),
-`cold` evaluate() after emptying the program cache, `program` Program.evaluate() of
+`cold` evaluate() with the program cache off, so every call lexes, parses and
+checks as for a source never seen, `program` Program.evaluate() of
 zerith.compile(), `calculator` Calculator.eval() of a one-line statement.
 Peers: Python's eval(compile(src)) (the baseline of every ratio), simpleeval
 and asteval, each also in its parse-once form. A ratio is zerith's time over
@@ -50,7 +51,7 @@ def roads(source, variables, py_variables):
         calculator.set(name, value)
     out = {
         "warm": lambda: zerith.evaluate(source, variables),
-        "cold": lambda: (_zerith._program_cache(True), zerith.evaluate(source, variables)),
+        "cold": lambda: zerith.evaluate(source, variables),
         "program": lambda: program.evaluate(variables),
         "calculator": lambda: calculator.eval(source),
         "eval(compile())": lambda: eval(compile(source, "<expr>", "eval"), {}, dict(py_variables)),
@@ -71,18 +72,29 @@ def roads(source, variables, py_variables):
     return out
 
 
-def per_call_us(fn, number):
-    best = min(timeit.repeat(fn, number=number, repeat=5))
+def prepare(road):
+    """The program cache is off for the cold road only."""
+    _zerith._program_cache(road != "cold")
+
+
+def per_call_us(road, fn, number):
+    prepare(road)
+    try:
+        best = min(timeit.repeat(fn, number=number, repeat=5))
+    finally:
+        prepare("warm")
     return best / number * 1e6
 
 
 def instructions_per_call(source, road, calls=2000):
     """Instructions per call under callgrind: the difference between runs of
-    `calls` + 1 calls and of one call, so start-up cancels out."""
+    2 * `calls` and `calls` calls (after one warming call each), so start-up
+    and first-call work cancel out."""
     def total(n):
         script = (
             f"import sys; sys.path.insert(0, {repr(sys.path[0])}); import bench_expressions as b\n"
             f"fn = b.roads({source!r}, *b.CASES[{source!r}])[{road!r}]\n"
+            f"b.prepare({road!r}); fn()\n"
             f"for _ in range({n}): fn()\n"
         )
         run = subprocess.run(
@@ -91,7 +103,7 @@ def instructions_per_call(source, road, calls=2000):
         )
         line = next(l for l in run.stderr.splitlines() if "Collected" in l)
         return int(line.split()[-1].replace(",", ""))
-    return (total(calls + 1) - total(1)) / calls
+    return (total(2 * calls) - total(calls)) / calls
 
 
 def main():
@@ -101,7 +113,7 @@ def main():
     arguments = parser.parse_args()
     for source, (variables, py_variables) in CASES.items():
         print(f"\n{source}")
-        timings = {name: per_call_us(fn, arguments.number) for name, fn in roads(source, variables, py_variables).items()}
+        timings = {name: per_call_us(name, fn, arguments.number) for name, fn in roads(source, variables, py_variables).items()}
         baseline = timings["eval(compile())"]
         counts = {}
         if arguments.instructions:
