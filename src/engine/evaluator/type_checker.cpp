@@ -45,20 +45,32 @@ struct Checker {
         return fail_with("Unknown column " + quote_name(name) + " in this row scope.", node.position);
     }
 
+    // An operator node learns the rule its operand types resolved, when they
+    // name flat kinds, so its first evaluation need not resolve it again.
     Result<Type> unary(const Node& node) const {
         const auto& op = node.as<UnaryOp>();
         TRY(Type operand, check(*op.operand));
-        if (auto rule = resolve_unary(op.op, operand)) return rule->result;
+        if (auto rule = resolve_unary(op.op, operand)) {
+            if (uint32_t kind = flat_kind_of(operand)) op.rule.offer(OperatorRule{kind, 0, nullptr, rule->func});
+            return rule->result;
+        }
         return fail_with("Unary " + quote_name(op.op) + " cannot be applied to " + label_of(operand) + ".",
                          node.position);
     }
 
-    Result<Type> combine(const std::string& op, const Type& left, const Type& right, uint64_t position) const {
-        if (op == "=" || op == "<>") {
+    Result<Type> combine(const BinaryOp& op, const Type& left, const Type& right, uint64_t position) const {
+        // The evaluator settles "=" and "<>" by equality before any rule.
+        bool equality = op.op == "=" || op.op == "<>";
+        if (equality) {
             if (auto same = equality_type(left, right, functions)) return *same;
         }
-        if (auto rule = resolve_binary(op, left, right)) return rule->result;
-        return fail_with(quote_name(op) + " is not defined for " + label_of(left) + " and " + label_of(right) + ".",
+        if (auto rule = resolve_binary(op.op, left, right)) {
+            uint32_t left_kind = flat_kind_of(left), right_kind = flat_kind_of(right);
+            if (!equality && left_kind && right_kind)
+                op.rule.offer(OperatorRule{left_kind, right_kind, rule->func, nullptr});
+            return rule->result;
+        }
+        return fail_with(quote_name(op.op) + " is not defined for " + label_of(left) + " and " + label_of(right) + ".",
                          position);
     }
 
@@ -70,7 +82,7 @@ struct Checker {
             const Node& op_node = spine.applied(i);
             const auto& op = op_node.as<BinaryOp>();
             TRY(Type right, check(*op.right));
-            TRY(acc, combine(op.op, acc, right, op_node.position));
+            TRY(acc, combine(op, acc, right, op_node.position));
         }
         return acc;
     }

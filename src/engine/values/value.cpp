@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "engine/values/collection.h"
 
@@ -347,6 +348,27 @@ uint32_t flat_kind(const Value& v) {
         case ValueKind::Type: return AFTER_QUANTITIES + static_cast<uint32_t>(v.index());
         default: return 0;
     }
+}
+
+uint32_t flat_kind_of(const Type& t) {
+    // Named after values of each flat type, so the two can never disagree.
+    static const std::unordered_map<std::string, uint32_t> kinds = [] {
+        std::unordered_map<std::string, uint32_t> out;
+        const Value samples[] = {
+            Value::integer(0),  Value::decimal(Decimal()),
+            Value(Quantity{Decimal(), QuantityKind::Currency}), Value(Quantity{Decimal(), QuantityKind::Tonnage}),
+            Value(Quantity{Decimal(), QuantityKind::Percent}),  Value(true),
+            Value::text(""),    Value(Date{}),
+            Value(DateTime{}),  Value(Time{}),
+            Value(Duration{}),  Value(Complex{}),
+            Value(Char{}),
+        };
+        for (const Value& v : samples) out.emplace(type_of(v).text(), flat_kind(v));
+        return out;
+    }();
+    if (t.has_args()) return 0;
+    auto it = kinds.find(t.name);
+    return it == kinds.end() ? 0 : it->second;
 }
 
 }  // namespace zerith

@@ -154,6 +154,8 @@ Type type_of(const Value& v);
 // arguments and no name of its own (numbers, text, dates, quantities, ...):
 // equal numbers mean equal types. 0 for every other value.
 uint32_t flat_kind(const Value& v);
+// flat_kind of the values of type t; 0 when t is not such a type.
+uint32_t flat_kind_of(const Type& t);
 // type_of(v) == t, without building a Type for values of argument-free types.
 bool has_type(const Value& v, const Type& t);
 // Descriptive label of a type keyword ("int" -> "a whole number"); other text unchanged.
