@@ -127,7 +127,7 @@ bool match_expression_ahead(const Parser& p) {
 }
 
 Result<NodePtr> parse_if_expression(Parser& p) {
-    Token keyword = p.advance();
+    const Token& keyword = p.advance();
     TRY(auto condition, parse_pipeline(p));
     TRY_VOID(p.expect_keyword("then", "after the if-condition"));
     TRY(auto then_branch, parse_pipeline(p));
@@ -138,7 +138,7 @@ Result<NodePtr> parse_if_expression(Parser& p) {
 }
 
 Result<NodePtr> parse_match_expression(Parser& p) {
-    Token keyword = p.advance();
+    const Token& keyword = p.advance();
     TRY(auto subject, parse_pipeline(p));
     TRY_VOID(p.expect(TokenKind::LBrace, "'{' to open the match arms"));
     std::vector<MatchArm> arms;
@@ -167,7 +167,7 @@ Result<NodePtr> parse_match_expression(Parser& p) {
 }
 
 Result<NodePtr> parse_struct_literal(Parser& p) {
-    Token name = p.advance();
+    const Token& name = p.advance();
     p.advance();  // '{'
     std::vector<std::pair<std::string, NodePtr>> fields;
     while (!p.at(TokenKind::RBrace)) {
@@ -186,7 +186,7 @@ Result<NodePtr> parse_struct_literal(Parser& p) {
 }
 
 Result<NodePtr> parse_closure(Parser& p) {
-    Token bar = p.advance();
+    const Token& bar = p.advance();
     std::vector<LambdaParam> params;
     if (!p.at(TokenKind::Pipe)) {
         for (;;) {
@@ -215,13 +215,13 @@ bool starts_with_capital(std::string_view text) { return !text.empty() && text[0
 Result<NodePtr> parse_name(Parser& p) {
     const Token& word = p.current();
     if (word.text == "true" || word.text == "false") {
-        Token t = p.advance();
+        const Token& t = p.advance();
         return make_node(Literal{Value(t.text == "true")}, t.position);
     }
     if (word.text == "if" && if_expression_ahead(p)) return parse_if_expression(p);
     if (word.text == "match" && match_expression_ahead(p)) return parse_match_expression(p);
     if (starts_with_capital(word.text) && p.peek(1).kind == TokenKind::LBrace) return parse_struct_literal(p);
-    Token name = p.advance();
+    const Token& name = p.advance();
     if (p.at(TokenKind::LParen)) return parse_call(p, name);
     return make_node(Identifier{name.text}, name.position);
 }
@@ -229,13 +229,13 @@ Result<NodePtr> parse_name(Parser& p) {
 Result<NodePtr> parse_primary(Parser& p) {
     TokenKind kind = p.current().kind;
     if (is_literal_kind(kind)) {
-        Token t = p.advance();
+        const Token& t = p.advance();
         TRY(auto value, convert_literal(t));
         return make_node(Literal{std::move(value)}, t.position);
     }
     switch (kind) {
         case TokenKind::String: {
-            Token t = p.advance();
+            const Token& t = p.advance();
             return parse_interpolated_string(t.text, t.position);
         }
         case TokenKind::LParen: {
@@ -247,7 +247,7 @@ Result<NodePtr> parse_primary(Parser& p) {
             return inner;
         }
         case TokenKind::LBracket: {
-            Token bracket = p.advance();
+            const Token& bracket = p.advance();
             TRY(auto name, p.expect(TokenKind::Identifier, "a column name inside '[...]'"));
             TRY_VOID(p.expect(TokenKind::RBracket, "']'"));
             return make_node(ColumnRef{name.text}, bracket.position);
@@ -266,7 +266,7 @@ Result<NodePtr> parse_primary(Parser& p) {
 Result<NodePtr> parse_power(Parser& p) {
     TRY(auto e, parse_primary(p));
     while (p.at(TokenKind::ColonColon)) {
-        Token colons = p.advance();
+        const Token& colons = p.advance();
         TRY(auto name, p.expect(TokenKind::Identifier, "a cast target after '::'"));
         if (p.at(TokenKind::LParen)) {
             TRY(auto args, parse_call_arguments(p));
@@ -276,11 +276,11 @@ Result<NodePtr> parse_power(Parser& p) {
         }
     }
     while (p.at(TokenKind::Bang)) {
-        Token bang = p.advance();
+        const Token& bang = p.advance();
         e = make_node(UnaryOp{"!", std::move(e)}, bang.position);
     }
     if (p.at(TokenKind::Caret)) {
-        Token caret = p.advance();
+        const Token& caret = p.advance();
         TRY_VOID(p.enter_nesting());
         TRY(auto right, parse_unary(p));
         p.leave_nesting();
@@ -291,7 +291,7 @@ Result<NodePtr> parse_power(Parser& p) {
 
 Result<NodePtr> parse_unary(Parser& p) {
     if (!p.at(TokenKind::Plus) && !p.at(TokenKind::Minus)) return parse_power(p);
-    Token op = p.advance();
+    const Token& op = p.advance();
     TRY_VOID(p.enter_nesting());
     TRY(auto operand, parse_unary(p));
     p.leave_nesting();
@@ -308,7 +308,7 @@ Result<NodePtr> parse_nested_unary(Parser& p) {
 Result<NodePtr> parse_multiplication(Parser& p) {
     TRY(auto left, parse_nested_unary(p));
     while (const char* op = multiplicative_op(p.current().kind)) {
-        Token t = p.advance();
+        const Token& t = p.advance();
         TRY(auto right, parse_nested_unary(p));
         left = make_node(BinaryOp{op, std::move(left), std::move(right)}, t.position);
     }
@@ -318,7 +318,7 @@ Result<NodePtr> parse_multiplication(Parser& p) {
 Result<NodePtr> parse_addition(Parser& p) {
     TRY(auto left, parse_multiplication(p));
     while (p.at(TokenKind::Plus) || p.at(TokenKind::Minus)) {
-        Token t = p.advance();
+        const Token& t = p.advance();
         TRY(auto right, parse_multiplication(p));
         left = make_node(BinaryOp{t.text, std::move(left), std::move(right)}, t.position);
     }
@@ -329,7 +329,7 @@ Result<NodePtr> parse_comparison(Parser& p) {
     TRY(auto left, parse_addition(p));
     const char* op = comparison_op(p.current().kind);
     if (!op) return left;
-    Token t = p.advance();
+    const Token& t = p.advance();
     TRY(auto right, parse_addition(p));
     if (comparison_op(p.current().kind))
         return fail_with("Chained comparisons are not supported.", p.current().position);
@@ -351,13 +351,13 @@ Result<NodePtr> pipe_into(NodePtr left, const NodePtr& rhs, uint64_t pipe_positi
 Result<NodePtr> parse_pipeline(Parser& p) {
     TRY(auto left, parse_comparison(p));
     if (p.at(TokenKind::DotDotEqual) || p.at(TokenKind::DotDot)) {
-        Token op = p.advance();
+        const Token& op = p.advance();
         TRY(auto right, parse_comparison(p));
         const char* name = op.kind == TokenKind::DotDotEqual ? "range_inclusive" : "range";
         left = make_call(name, {std::move(left), std::move(right)}, op.position);
     }
     while (p.at(TokenKind::PipeGreater)) {
-        Token pipe = p.advance();
+        const Token& pipe = p.advance();
         TRY(auto rhs, parse_comparison(p));
         TRY(left, pipe_into(std::move(left), rhs, pipe.position));
     }

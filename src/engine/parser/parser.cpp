@@ -35,7 +35,7 @@ bool another_list_item(Parser& p) {
 }
 
 Result<FnDef> parse_function_definition(Parser& p) {
-    Token keyword = p.advance();
+    const Token& keyword = p.advance();
     TRY(auto name, p.expect(TokenKind::Identifier, "a function name after 'fn'"));
     TRY_VOID(reject_reserved_word(name, "a function name"));
     std::string lower = ascii_lower(name.text);
@@ -69,9 +69,9 @@ Result<FnDef> parse_function_definition(Parser& p) {
 }
 
 Result<Statement> parse_let(Parser& p, bool mutable_) {
-    Token keyword = p.advance();
+    const Token& keyword = p.advance();
     if (mutable_) p.advance();
-    Token name = p.advance();
+    const Token& name = p.advance();
     p.advance();  // '='
     TRY_VOID(reject_reserved_word(name, "a variable name"));
     TRY(auto value, parse_pipeline(p));
@@ -79,7 +79,7 @@ Result<Statement> parse_let(Parser& p, bool mutable_) {
 }
 
 Result<Statement> parse_enum(Parser& p) {
-    Token keyword = p.advance();
+    const Token& keyword = p.advance();
     TRY(auto name, p.expect(TokenKind::Identifier, "an enum name after 'enum'"));
     TRY_VOID(require_uppercase_name(name, "Enum"));
     TRY_VOID(p.expect(TokenKind::LBrace, "'{' after the enum name"));
@@ -99,7 +99,7 @@ Result<Statement> parse_enum(Parser& p) {
 }
 
 Result<Statement> parse_struct(Parser& p) {
-    Token keyword = p.advance();
+    const Token& keyword = p.advance();
     TRY(auto name, p.expect(TokenKind::Identifier, "a struct name after 'struct'"));
     TRY_VOID(require_uppercase_name(name, "Struct"));
     TRY_VOID(p.expect(TokenKind::LBrace, "'{' after the struct name"));
@@ -122,7 +122,7 @@ Result<Statement> parse_struct(Parser& p) {
 }
 
 Result<Statement> parse_impl(Parser& p) {
-    Token keyword = p.advance();
+    const Token& keyword = p.advance();
     TRY(auto target, p.expect(TokenKind::Identifier, "a struct name after 'impl'"));
     TRY_VOID(require_uppercase_name(target, "Struct"));
     TRY_VOID(p.expect(TokenKind::LBrace, "'{' after the impl target"));
@@ -152,8 +152,8 @@ Result<Statement> parse_impl(Parser& p) {
 }
 
 Result<Statement> parse_import(Parser& p) {
-    Token keyword = p.advance();
-    Token name = p.advance();
+    const Token& keyword = p.advance();
+    const Token& name = p.advance();
     TRY(auto module, parse_string_literal(name.text, name.position));
     return ImportStmt{std::move(module), keyword.position};
 }

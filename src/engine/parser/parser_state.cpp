@@ -26,8 +26,8 @@ bool Parser::at_word(std::string_view word) const {
     return at(TokenKind::Identifier) && current().text == word;
 }
 
-Token Parser::advance() {
-    Token token = tokens[pos];
+const Token& Parser::advance() {
+    const Token& token = tokens[pos];
     if (pos + 1 < tokens.size()) ++pos;
     return token;
 }
@@ -55,14 +55,14 @@ bool Parser::newline_before_current() const {
     const Token& previous = tokens[pos - 1];
     size_t from = previous.position + previous.text.size();
     size_t to = current().position;
-    return from < to && std::string_view(source).substr(from, to - from).find('\n') != std::string_view::npos;
+    return from < to && source.substr(from, to - from).find('\n') != std::string_view::npos;
 }
 
 Result<Parser> start_parser(std::string_view source) {
     TRY(auto tokens, tokenize(source));
     Parser p;
     p.tokens = std::move(tokens);
-    p.source = std::string(source);
+    p.source = source;
     return p;
 }
 

@@ -17,7 +17,7 @@ inline constexpr int MAX_NESTING_DEPTH = 60;
 
 struct Parser {
     std::vector<Token> tokens;  // ends with Eof
-    std::string source;         // only read to find line breaks between tokens
+    std::string_view source;    // only read to find line breaks between tokens; outlives the parser
     size_t pos = 0;
     int depth = 0;
     // if_expression_ahead answers by token index; every "if" met at bracket
@@ -30,7 +30,7 @@ struct Parser {
     const Token& peek(size_t offset) const;
     bool at(TokenKind kind) const { return current().kind == kind; }
     bool at_word(std::string_view word) const;
-    Token advance();
+    const Token& advance();
     Result<Token> expect(TokenKind kind, std::string_view what);
     Result<void> expect_keyword(std::string_view word, std::string_view context);
     // Raises the nesting counter, failing at the current token past the limit.
