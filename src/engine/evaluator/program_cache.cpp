@@ -94,7 +94,8 @@ std::string cache_key(std::string_view source, const VariableMap& variables, uin
         key += '\0';
         key += entry->first;
         key += '\x01';
-        key += type_of(entry->second).text();
+        if (std::string_view flat = flat_type_name(entry->second); !flat.empty()) key += flat;
+        else key += type_of(entry->second).text();
     }
     return key;
 }

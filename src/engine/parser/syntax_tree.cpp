@@ -46,7 +46,29 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
 
 }  // namespace
 
+namespace {
+
+bool has_children(const Node& node) {
+    bool any = false;
+    for_each_child(node.data, [&](const NodePtr& child) { any = any || child != nullptr; });
+    return any;
+}
+
+// Whether releasing this node's children could recurse: one of them is ours
+// alone and has children of its own.
+bool releases_subtrees(const NodeData& data) {
+    bool deep = false;
+    for_each_child(data, [&](const NodePtr& child) {
+        deep = deep || (child && child.use_count() == 1 && has_children(*child));
+    });
+    return deep;
+}
+
+}  // namespace
+
 Node::~Node() {
+    // Leaves and shared children go with the members, without a queue.
+    if (!releases_subtrees(data)) return;
     std::vector<NodePtr> pending;
     take_children(data, pending);
     while (!pending.empty()) {

@@ -300,14 +300,15 @@ std::partial_ordering structural_compare(const Value& a, const Value& b) {
     return std::visit(SameKindCompare{b}, static_cast<const ValueVariant&>(a));
 }
 
+std::string_view flat_type_name(const Value& v) { return std::visit(FlatName{}, static_cast<const ValueVariant&>(v)); }
+
 Type type_of(const Value& v) {
-    const auto& variant = static_cast<const ValueVariant&>(v);
-    if (std::string_view flat = std::visit(FlatName{}, variant); !flat.empty()) return Type(std::string(flat));
-    return std::visit(TypeOf{}, variant);
+    if (std::string_view flat = flat_type_name(v); !flat.empty()) return Type(std::string(flat));
+    return std::visit(TypeOf{}, static_cast<const ValueVariant&>(v));
 }
 
 bool has_type(const Value& v, const Type& t) {
-    std::string_view flat = std::visit(FlatName{}, static_cast<const ValueVariant&>(v));
+    std::string_view flat = flat_type_name(v);
     if (flat.empty()) return type_of(v) == t;
     return !t.has_args() && t.name == flat;
 }

@@ -154,6 +154,9 @@ Type type_of(const Value& v);
 // arguments and no name of its own (numbers, text, dates, quantities, ...):
 // equal numbers mean equal types. 0 for every other value.
 uint32_t flat_kind(const Value& v);
+// The type name of a value whose type has no arguments ("int", "currency",
+// an enum's name ...); empty for every other value.
+std::string_view flat_type_name(const Value& v);
 // flat_kind of the values of type t; 0 when t is not such a type.
 uint32_t flat_kind_of(const Type& t);
 // type_of(v) == t, without building a Type for values of argument-free types.
