@@ -27,13 +27,11 @@ std::vector<std::string> names_used(const std::vector<Statement>& statements) {
     return {used.begin(), used.end()};
 }
 
-// Folds the statements that passed checking; only operators run, so no
-// variable is needed.
-void fold_checked(CompiledScript& script, const FunctionTable& functions) {
-    const Environment env{{}, functions};
+// Folds the statements that passed checking.
+void fold_checked(CompiledScript& script) {
     for (size_t i = 0; i < script.types.size(); ++i) {
-        if (auto* expr = std::get_if<ExpressionStmt>(&script.statements[i])) expr->expr = fold_constants(expr->expr, env);
-        if (auto* let = std::get_if<LetStmt>(&script.statements[i])) let->value = fold_constants(let->value, env);
+        if (auto* expr = std::get_if<ExpressionStmt>(&script.statements[i])) expr->expr = fold_constants(expr->expr);
+        if (auto* let = std::get_if<LetStmt>(&script.statements[i])) let->value = fold_constants(let->value);
     }
 }
 
@@ -64,7 +62,7 @@ CompiledPtr compile_script(std::string_view source, const TypeMap& variable_type
         script->types.push_back(std::move(*type));
     }
     script->variables = names_used(script->statements);
-    fold_checked(*script, table);
+    fold_checked(*script);
     return script;
 }
 

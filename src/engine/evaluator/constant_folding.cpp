@@ -1,6 +1,5 @@
 #include "engine/evaluator/constant_folding.h"
 
-#include "engine/evaluator/evaluator.h"
 #include "engine/evaluator/nesting_guard.h"
 #include "engine/parser/left_spine.h"
 
@@ -16,54 +15,76 @@ bool foldable(const Value& v) {
     return !v.is<std::string>() || v.as<std::string>().size() <= LONGEST_FOLDED_TEXT;
 }
 
-bool is_foldable_literal(const NodePtr& node) {
-    return node->is<Literal>() && foldable(node->as<Literal>().value);
+const Value* foldable_literal(const NodePtr& node) {
+    if (!node->is<Literal>()) return nullptr;
+    const Value& value = node->as<Literal>().value;
+    return foldable(value) ? &value : nullptr;
 }
 
-// The operator node over the given operands, as a literal when it evaluates.
-NodePtr fold_applied(NodePtr built, const Environment& env) {
-    auto value = evaluate_node(*built, env, nullptr);
-    if (!value || !foldable(*value)) return built;
-    return make_node(Literal{std::move(*value)}, built->position);
+// The literal of a value the written operator node computes, through the rule
+// the checker left on it; null when there is none or it fails.
+NodePtr literal_of(Result<Value> value, uint64_t position) {
+    if (!value || !foldable(*value)) return nullptr;
+    return make_node(Literal{std::move(*value)}, position);
 }
 
-NodePtr fold(const NodePtr& node, const Environment& env) {
+NodePtr fold_unary(const Node& written, const Value& operand) {
+    const auto& op = written.as<UnaryOp>();
+    const OperatorRule* rule = op.rule.get();
+    if (!rule || rule->left_kind != flat_kind(operand)) return nullptr;
+    return literal_of((*rule->unary)(operand), written.position);
+}
+
+NodePtr fold_binary(const Node& written, const Value& left, const Value& right) {
+    const auto& op = written.as<BinaryOp>();
+    const OperatorRule* rule = op.rule.get();
+    if (!rule || rule->left_kind != flat_kind(left) || rule->right_kind != flat_kind(right)) return nullptr;
+    return literal_of((*rule->binary)(left, right), written.position);
+}
+
+NodePtr fold(const NodePtr& node) {
     NestingGuard guard;
     if (guard.too_deep()) return node;
     if (node->is<UnaryOp>()) {
         const auto& op = node->as<UnaryOp>();
-        NodePtr operand = fold(op.operand, env);
-        if (!is_foldable_literal(operand)) {
-            if (operand == op.operand) return node;
-            return make_node(UnaryOp{op.op, std::move(operand)}, node->position);
-        }
-        return fold_applied(make_node(UnaryOp{op.op, std::move(operand)}, node->position), env);
+        NodePtr operand = fold(op.operand);
+        if (const Value* value = foldable_literal(operand))
+            if (NodePtr folded = fold_unary(*node, *value)) return folded;
+        if (operand == op.operand) return node;
+        return make_node(UnaryOp{op.op, std::move(operand)}, node->position);
     }
     if (!node->is<BinaryOp>()) return node;
     // Left chains fold in a loop, like every other walk of them. An operator
-    // whose operands did not change stays the written node, keeping the rule
-    // it may have learnt.
+    // whose operands did not change stays the written node.
     LeftSpine spine(*node);
-    NodePtr acc = fold(spine.applied(0).as<BinaryOp>().left, env);
+    NodePtr acc = fold(spine.applied(0).as<BinaryOp>().left);
     bool changed = acc != spine.applied(0).as<BinaryOp>().left;
     for (size_t i = 0; i < spine.size(); ++i) {
-        const auto& op = spine.applied(i).as<BinaryOp>();
+        const Node& written_node = spine.applied(i);
+        const auto& op = written_node.as<BinaryOp>();
         const NodePtr& written = i + 1 < spine.size() ? spine.applied(i + 1).as<BinaryOp>().left : node;
-        NodePtr right = fold(op.right, env);
-        bool literals = is_foldable_literal(acc) && is_foldable_literal(right);
-        if (!changed && !literals && right == op.right) {
+        NodePtr right = fold(op.right);
+        const Value* left_value = foldable_literal(acc);
+        const Value* right_value = left_value ? foldable_literal(right) : nullptr;
+        if (right_value) {
+            if (NodePtr folded = fold_binary(written_node, *left_value, *right_value)) {
+                acc = std::move(folded);
+                changed = true;
+                continue;
+            }
+        }
+        if (!changed && right == op.right) {
             acc = written;
             continue;
         }
         changed = true;
-        NodePtr built = make_node(BinaryOp{op.op, std::move(acc), std::move(right)}, written->position);
-        acc = literals ? fold_applied(std::move(built), env) : std::move(built);
+        acc = make_node(BinaryOp{op.op, std::move(acc), std::move(right)}, written_node.position);
     }
     return acc;
 }
 
 }  // namespace
 
-NodePtr fold_constants(const NodePtr& node, const Environment& env) { return fold(node, env); }
+NodePtr fold_constants(const NodePtr& node) { return fold(node); }
 
 }  // namespace zerith
