@@ -176,11 +176,13 @@ std::optional<Decimal> short_scientific(std::string_view text) {
 std::optional<Decimal> few_places(double value) {
     static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     static constexpr double LIMIT = 1125899906842624.0;  // 2^50
+    static constexpr double ROUNDER = 4503599627370496.0;  // 2^52: adding it leaves no fraction bits
     const double magnitude = std::fabs(value);
     for (uint32_t k = 0; k < std::size(POWERS); ++k) {
         const double scaled = magnitude * POWERS[k];
         if (!(scaled < LIMIT)) return std::nullopt;
-        const double whole = std::nearbyint(scaled);
+        // To the nearest integer, like nearbyint but without a library call.
+        const double whole = (scaled + ROUNDER) - ROUNDER;
         if (whole / POWERS[k] == magnitude)
             return Decimal::from_parts(static_cast<u128>(whole), k, std::signbit(value));
     }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -65,19 +66,25 @@ PyRef decimal_column(Cells cells, const Decimal* (*amount)(const Value&), std::o
         for (int i = 0; i < 38; ++i) limit *= 10;
         return limit;
     }();
-    std::vector<u128> scaled(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const Decimal* d = amount(cells[i]);
-        u128 mantissa = d->mantissa();
-        for (uint32_t k = d->scale; k < scale; ++k) {
-            if (mantissa >= LIMIT / 10) return PyRef();
-            mantissa *= 10;
+    static constexpr auto POWERS = [] {
+        std::array<u128, Decimal::MAX_SCALE + 1> powers{};
+        powers[0] = 1;
+        for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+        return powers;
+    }();
+    bool fits = true;
+    PyRef data = new_bytes(cells.size() * sizeof(u128), [&](char* out) {
+        for (size_t i = 0; i < cells.size() && fits; ++i) {
+            const Decimal* d = amount(cells[i]);
+            const u128 factor = POWERS[scale - d->scale];
+            // Within 38 digits, and so within the 128 bits, at the column's scale.
+            fits = d->mantissa() < LIMIT / factor;
+            const u128 mantissa = d->mantissa() * factor;
+            const u128 stored = d->negative ? ~mantissa + 1 : mantissa;
+            std::memcpy(out + i * sizeof(u128), &stored, sizeof stored);
         }
-        scaled[i] = d->negative ? ~mantissa + 1 : mantissa;
-    }
-    PyRef data = new_bytes(scaled.size() * sizeof(u128),
-                           [&](char* out) { std::memcpy(out, scaled.data(), scaled.size() * sizeof(u128)); });
-    if (!data) return PyRef();
+    });
+    if (!data || !fits) return PyRef();
     return PyRef(Py_BuildValue("(sIO)", "decimal", scale, data.get()));
 }
 
