@@ -1,3 +1,4 @@
+// DataFrame and Arrow columns in from the buffers zerith._inputs hands over.
 #include "python_bindings/conversion_columns.h"
 
 #include <cstring>

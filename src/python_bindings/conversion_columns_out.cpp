@@ -1,3 +1,4 @@
+// Result columns out to Arrow as buffers the extension fills.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -34,7 +35,8 @@ PyRef fixed_width(Cells cells, Read read) {
     });
 }
 
-// Every cell of one alternative, as a column read back can hold a blank.
+// Whether every cell holds a T: a typed column may still hold blanks, which
+// only the cell road hands to Arrow.
 template <class T>
 bool all_of_kind(Cells cells) {
     for (const Value& cell : cells)
@@ -42,7 +44,7 @@ bool all_of_kind(Cells cells) {
     return true;
 }
 
-// ("kind", buffer) or ("kind", extra, buffer); null with an error set.
+// ("kind", buffer); null with an error set.
 PyRef described(const char* kind, PyRef buffer) {
     if (!buffer) return PyRef();
     return PyRef(Py_BuildValue("(sO)", kind, buffer.get()));
