@@ -69,14 +69,19 @@ def test_a_boolean_formula_filters_and_a_value_assigns(client, orders):
 @pytest.mark.parametrize("column", ["qty", "price"])
 def test_groupby_combines_partials_into_the_whole_frames_totals(client, orders, column, function):
     # Rows with qty < 6 fill the first partition only: it is left empty, and
-    # group "c" misses from some partitions.
+    # group "c" misses from some partitions. Six partitions two at a time make
+    # a tree of three levels.
     frame = partitioned(orders, parts=6)
     frame = frame[frame.qty >= 6]
     source = f"groupby(t, {json.dumps('item')}, {json.dumps(column)}, {json.dumps(function)})"
     expected = zerith.to_pandas(zerith.evaluate_expression(source, {"t": orders[orders.qty >= 6]}))
-    for split_every in (2, 8):
-        result = zd.groupby(frame, "item", column, function, split_every=split_every).compute()
-        pd.testing.assert_frame_equal(result, expected)
+    result = zd.groupby(frame, "item", column, function, split_every=2).compute()
+    pd.testing.assert_frame_equal(result, expected)
+
+
+def test_groupby_of_one_partition_needs_no_combining(client, orders):
+    expected = zerith.to_pandas(zerith.evaluate_expression('groupby(t, "item", "price", "avg")', {"t": orders}))
+    pd.testing.assert_frame_equal(zd.groupby(partitioned(orders, parts=1), "item", "price", "avg").compute(), expected)
 
 
 @pytest.mark.parametrize(
