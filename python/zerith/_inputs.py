@@ -105,7 +105,7 @@ def refuse(name: str, dtype: Any) -> ZerithError:
     return zerith_error(f"Can't convert column {name!r} of type {dtype} to a zerith column.")
 
 
-def arrow_columns(table: Any) -> list[tuple[str, str | None, list[Any]]]:
+def arrow_columns(table: Any) -> list[tuple[str, str | None, Any]]:
     columns = []
     for field, column in zip(table.schema, table.columns):
         type_text = str(field.type)
@@ -121,7 +121,7 @@ def arrow_columns(table: Any) -> list[tuple[str, str | None, list[Any]]]:
     return columns
 
 
-def pandas_columns(frame: Any) -> list[tuple[str, str | None, list[Any]]]:
+def pandas_columns(frame: Any) -> list[tuple[str, str | None, Any]]:
     columns = []
     for name, series in frame.items():
         dtype = series.dtype
@@ -164,7 +164,7 @@ def series_cells(series: Any, zerith_type: str | None) -> Any:
     return cells
 
 
-def table_columns(data: Any) -> list[tuple[str, str | None, list[Any]]]:
+def table_columns(data: Any) -> list[tuple[str, str | None, Any]]:
     if hasattr(data, "schema") and hasattr(data, "columns") and hasattr(data, "num_rows"):
         return arrow_columns(data)
     return pandas_columns(data)
