@@ -2,6 +2,10 @@
 #include "python_bindings/conversion_columns.h"
 
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <string_view>
 
 #include "platform/unicode.h"
@@ -42,14 +46,28 @@ T element(std::string_view data, size_t index) {
 }
 
 // `add(raw, values)` appends one cell's value in place; false with an error set.
+// Room for `count` values. A large column's memory is fresh from the kernel,
+// which hands it over a page at a time; huge pages make that a few hundred
+// times fewer faults.
+std::vector<Value> column_of(size_t count) {
+    std::vector<Value> values;
+    values.reserve(count);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
+    const auto start = (reinterpret_cast<uintptr_t>(values.data()) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(values.data() + count)) & ~(HUGE_PAGE - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+    return values;
+}
+
 template <class T, class Add>
 std::optional<std::vector<Value>> fixed_width(std::string_view data, Py_ssize_t& failed_row, Add add) {
     if (data.size() % sizeof(T)) {
         PyErr_SetString(PyExc_ValueError, "a column buffer's size must be a whole number of cells");
         return std::nullopt;
     }
-    std::vector<Value> values;
-    values.reserve(data.size() / sizeof(T));
+    std::vector<Value> values = column_of(data.size() / sizeof(T));
     for (size_t row = 0; row < data.size() / sizeof(T); ++row) {
         if (!add(element<T>(data, row), values)) {
             failed_row = static_cast<Py_ssize_t>(row);
@@ -89,8 +107,7 @@ std::optional<std::vector<Value>> text_column(std::string_view offsets, std::str
         PyErr_SetString(PyExc_ValueError, "text offsets must hold one more entry than the column has cells");
         return std::nullopt;
     }
-    std::vector<Value> values;
-    values.reserve(count - 1);
+    std::vector<Value> values = column_of(count - 1);
     size_t start = static_cast<size_t>(element<Offset>(offsets, 0));
     for (size_t row = 0; row + 1 < count; ++row) {
         const auto end = static_cast<size_t>(element<Offset>(offsets, row + 1));
