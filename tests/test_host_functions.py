@@ -55,7 +55,7 @@ def test_calls_convert_both_ways(function, signature, source, value, type_text):
         (lambda x: x / 2, "fn(int) -> int", "f(3)", "f() must return int, got decimal. (at position 0)", None),
         (lambda x: None, "fn(int) -> int", "f(3)", "f() must return int, got blank. (at position 0)", None),
         (lambda x: {"a": 1}, "fn(int) -> int", "f(3)",
-         "f() returned a value zerith can't take: ZerithError: Can't convert a Python dict to a zerith value.. "
+         "f() returned a value zerith can't take: ZerithError: Can't convert a Python dict to a zerith value. "
          "(at position 0)", ZerithError),
     ],
 )

@@ -95,6 +95,8 @@ PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answe
         set_pending_cause(std::move(cause));
         return nullptr;
     }
+    // A failure the run got past keeps nothing (its traceback holds frames).
+    Py_XDECREF(take_host_exception());
     // A host function's exception that stopped the run wins over its result.
     if (PyErr_Occurred()) return nullptr;
     PyObject* result = answer(run->evaluated);

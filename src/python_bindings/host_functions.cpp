@@ -48,7 +48,9 @@ std::string take_exception_text() {
 // (KeyboardInterrupt, SystemExit) stays pending and stops the calculation.
 ExpressionError failure(const std::string& what) {
     if (!PyErr_ExceptionMatches(PyExc_Exception)) return ExpressionError{std::string(INTERRUPTED), std::nullopt};
-    return ExpressionError{what + take_exception_text() + ".", std::nullopt};
+    std::string text = what + take_exception_text();
+    if (text.back() != '.') text += '.';
+    return ExpressionError{std::move(text), std::nullopt};
 }
 
 }  // namespace
