@@ -183,8 +183,12 @@ std::optional<Decimal> few_places(double value) {
         if (!(scaled < LIMIT)) return std::nullopt;
         // To the nearest integer, like nearbyint but without a library call.
         const double whole = (scaled + ROUNDER) - ROUNDER;
+        // A candidate lies within a quarter of the product (an eighth for the
+        // interval, an eighth for the product's rounding): farther, there is
+        // none, and the division can be skipped.
+        if (std::fabs(scaled - whole) > 0.375) continue;
         if (whole / POWERS[k] == magnitude)
-            return Decimal::from_parts(static_cast<u128>(whole), k, std::signbit(value));
+            return Decimal::from_parts(static_cast<uint64_t>(whole), k, std::signbit(value));
     }
     return std::nullopt;
 }
