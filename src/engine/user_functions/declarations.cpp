@@ -12,6 +12,7 @@ namespace {
 
 Result<void> check_new_type_name(const std::string& name, const FunctionTable& functions, const TypeMap& variables,
                                  uint64_t position) {
+    // A type taking a function's name is told so in words of its own.
     if (functions.contains(name)) return fail_with(quote_name(name) + " already exists.", position);
     return check_function_name_free(name, functions, variables.contains(name), position);
 }
