@@ -87,7 +87,10 @@ def test_groupby_of_one_partition_needs_no_combining(client, orders):
 @pytest.mark.parametrize(
     "call, message",
     [
-        (lambda frame: zd.apply(frame, "[qty] + \"a\""), "is not defined for a whole number and a text value"),
+        # positions count in the formula as written
+        (lambda frame: zd.apply(frame, "[qty] + \"a\""),
+         "\"+\" is not defined for a whole number and a text value. (at position 6)"),
+        (lambda frame: zd.apply(frame, "[qty] / ([qty] - 3)").compute(), "Cannot divide by zero. (at position 6)"),
         (lambda frame: zd.apply(frame[frame.qty > 99], "[qty]"),
          "Can't apply a formula to a Dask DataFrame without rows."),
         (lambda frame: zd.groupby(frame, "item", "qty", "median"), "groupby()'s aggregate function must be one of"),

@@ -18,8 +18,8 @@ from __future__ import annotations
 import json
 from typing import Any
 
-from zerith._frames import arrow_type, arrow_values, inner, named, split_top_level, zerith_error
-from zerith._zerith import ZerithError, check, evaluate, evaluate_expression
+from zerith._frames import arrow_type, arrow_values, buffered_array, inner, named, split_top_level, zerith_error
+from zerith._zerith import ExpressionError, ZerithError, check, evaluate, evaluate_expression
 
 # The formula's column while it is computed; its last column either way.
 VALUE = "zerith_value"
@@ -30,8 +30,23 @@ COMBINE = {"sum": "sum", "count": "sum", "min": "min", "max": "max"}
 PARTIAL_NAMES = {step: f"zerith_{step}" for step in COMBINE}
 
 
+# What the formula is wrapped in; its errors are placed in the formula as written.
+WRAPPER = f'extend(t, "{VALUE}", '
+
+
 def _formula(source: str) -> str:
-    return f'extend(t, "{VALUE}", {source})'
+    return f"{WRAPPER}{source})"
+
+
+def _in_formula(error: Any) -> ZerithError:
+    """The wrapped formula's error, its position counted in the formula itself."""
+    position = error.position
+    if position is None or position < len(WRAPPER):
+        return zerith_error(error.message)
+    position -= len(WRAPPER)
+    placed = ZerithError(f"{error.message} (at position {position})")
+    placed.message, placed.position = error.message, position
+    return placed
 
 
 def _series_dtype(type_text: str) -> Any:
@@ -54,11 +69,21 @@ def _formula_values(part: Any, source: str, dtype: Any, name: str | None) -> Any
 
     if len(part) == 0:
         return pd.Series([], dtype=dtype, index=part.index, name=name)
-    values = list(evaluate(source, {"t": part}).values())[-1]
-    if dtype is object:
-        return pd.Series(values, dtype=object, index=part.index, name=name)
-    array = pa.array(arrow_values(values), type=dtype.pyarrow_dtype)
-    return pd.Series(array, dtype=dtype, index=part.index, name=name)
+    try:
+        result = evaluate_expression(source, {"t": part})
+    except ExpressionError as error:
+        raise _in_formula(error) from None
+    found = result._arrow_columns()
+    described = found[1][-1][1] if found else None
+    if dtype is object or described is None:
+        values = list(result.value.values())[-1]  # type: ignore[union-attr]
+        if dtype is object:
+            return pd.Series(values, dtype=object, index=part.index, name=name)
+        array = pa.array(arrow_values(values), type=dtype.pyarrow_dtype)
+    else:
+        # Straight from the engine's buffers: no Python object per cell.
+        array = buffered_array(pa, described, found[0])
+    return pd.Series(pd.arrays.ArrowExtensionArray(array), index=part.index, name=name)
 
 
 def apply(ddf: Any, source: str, name: str | None = None) -> Any:
@@ -72,7 +97,10 @@ def apply(ddf: Any, source: str, name: str | None = None) -> Any:
     sample = ddf.head(1, npartitions=-1)
     if len(sample) == 0:
         raise zerith_error("Can't apply a formula to a Dask DataFrame without rows.")
-    category = check(_formula(source), {"t": sample})
+    try:
+        category = check(_formula(source), {"t": sample})
+    except ZerithError as error:
+        raise _in_formula(error) from None
     dtype = _series_dtype(named(split_top_level(inner(category))[-1])[1])
     meta = pd.Series([], dtype=dtype, name=name)
     return ddf.map_partitions(_formula_values, _formula(source), dtype, name, meta=meta)
