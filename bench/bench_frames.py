@@ -5,7 +5,10 @@
 
 The frame has an int, a float and a text column. The zerith road converts it as
 a variable, returns the table (`evaluate_expression("t", ...)`) and rebuilds a
-typed DataFrame with `to_pandas`; each step is timed on its own too.
+typed DataFrame with `to_pandas`; each step is timed on its own too. Columns
+cross in bulk (NumPy and Arrow buffers) both ways; every cell still becomes an
+engine value, and each float is read exactly (its shortest text), which is
+what the time per row is mostly made of. Best of five runs: the machine is shared.
 """
 import sys
 import time
@@ -35,11 +38,11 @@ def main():
     result = zerith.evaluate_expression("t", {"t": frame})
     copy = best_of(5, lambda: frame.copy())
     steps = {
-        "in (DataFrame -> table)": best_of(2, lambda: zerith.check("t", {"t": frame})),
-        "through (evaluate_expression)": best_of(2, lambda: zerith.evaluate_expression("t", {"t": frame})),
-        "out (to_pandas)": best_of(2, lambda: zerith.to_pandas(result)),
+        "in (DataFrame -> table)": best_of(5, lambda: zerith.check("t", {"t": frame})),
+        "through (evaluate_expression)": best_of(5, lambda: zerith.evaluate_expression("t", {"t": frame})),
+        "out (to_pandas)": best_of(5, lambda: zerith.to_pandas(result)),
     }
-    whole = best_of(2, lambda: zerith.to_pandas(zerith.evaluate_expression("t", {"t": frame})))
+    whole = best_of(5, lambda: zerith.to_pandas(zerith.evaluate_expression("t", {"t": frame})))
     print(f"{ROWS:,} rows, 3 columns")
     print(f"  pandas DataFrame.copy()        {copy / ROWS * 1e9:10.1f} ns/row")
     for name, seconds in steps.items():

@@ -2,6 +2,8 @@ import datetime
 from decimal import Decimal
 
 import pytest
+from hypothesis import given
+from hypothesis import strategies as st
 
 from zerith import Complex, Currency, Duration, Percent, Tonnage, ZerithError, check, evaluate, evaluate_expression
 
@@ -70,6 +72,16 @@ def test_float_becomes_a_decimal_without_excess_binary_precision():
     result = evaluate("x", {"x": 0.1})
     assert isinstance(result, Decimal)
     assert str(result) == "0.1"
+
+
+@given(st.floats(allow_nan=False, allow_infinity=False).filter(lambda f: f == 0 or 1e-11 < abs(f) < 7e28))
+def test_a_float_reads_as_its_shortest_text(value):
+    # From 1e-11 on, seventeen digits fit the 28 places without rounding.
+    result = evaluate("x", {"x": value})
+    assert result == Decimal(repr(value))
+    # no trailing zeros: the scale is that of the shortest digits
+    if result != result.to_integral_value():
+        assert result.as_tuple().exponent == result.normalize().as_tuple().exponent
 
 
 def test_int_subclass_with_index_converts_as_int():

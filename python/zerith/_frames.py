@@ -143,10 +143,41 @@ def columns_of(value: Any) -> tuple[dict[str, list[Any]], dict[str, str | None],
     raise zerith_error(f"Can't convert a {shown} to a DataFrame or an Arrow table; pass a table, column or array.")
 
 
+def buffered_array(pa: Any, description: tuple[Any, ...], rows: int) -> pyarrow.Array:
+    """An Arrow array over the buffers the extension filled for a column."""
+    kind, *buffers = description
+    if kind == "decimal":
+        scale, data = buffers
+        return pa.Array.from_buffers(pa.decimal128(38, scale), rows, [None, pa.py_buffer(data)])
+    arrow_types = {
+        "int64": pa.int64(), "bool": pa.bool_(), "date32": pa.date32(), "timestamp_us": pa.timestamp("us"),
+        "time64_us": pa.time64("us"), "utf8": pa.string(),
+    }
+    return pa.Array.from_buffers(arrow_types[kind], rows, [None] + [pa.py_buffer(data) for data in buffers])
+
+
+def buffered(pa: Any, result: EvaluatedResult) -> tuple[Any, str | None] | None:
+    """What `converted` gives, straight from the engine's buffers: None unless
+    every column has them."""
+    found = result._arrow_columns()
+    if found is None or any(description is None for _, description in found[1]):
+        return None
+    rows, columns = found
+    arrays = {name: buffered_array(pa, description, rows) for name, description in columns}
+    if result.category.startswith("table{"):
+        return pa.table(arrays), None
+    name, array = next(iter(arrays.items()))
+    return array, name or None
+
+
 def converted(value: Any) -> tuple[Any, str | None]:
     """The Arrow table, or the Arrow array and the column's name (None for an array)."""
     import pyarrow as pa
 
+    if isinstance(value, EvaluatedResult):
+        fast = buffered(pa, value)
+        if fast is not None:
+            return fast
     columns, types, is_table = columns_of(value)
     arrays = {name: arrow_array(pa, values, types[name], f"column {name!r}" if name else "the array")
               for name, values in columns.items()}

@@ -138,6 +138,61 @@ std::optional<Decimal> parse_short_plain(std::string_view text) {
     return Decimal::from_parts(mantissa, scale, negative);
 }
 
+// A float's shortest digits ("-1.2345e-03": at most 17 of them) that land on
+// a scale of 0..28 with a mantissa of 96 bits are exact as they stand, which
+// the general road would also find, only through wide arithmetic. Nullopt
+// for everything else (tiny numbers that round, huge ones).
+std::optional<Decimal> short_scientific(std::string_view text) {
+    const bool negative = text.front() == '-';
+    uint64_t digits = 0;
+    int count = 0;
+    size_t i = negative;
+    for (; i < text.size() && text[i] != 'e'; ++i) {
+        if (text[i] == '.') continue;
+        digits = digits * 10 + static_cast<uint64_t>(text[i] - '0');
+        ++count;
+    }
+    if (i == text.size() || count > 19) return std::nullopt;
+    int exponent = 0;
+    std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(), exponent);
+    const int shift = exponent - (count - 1);
+    if (shift < 0) {
+        if (-shift > static_cast<int>(Decimal::MAX_SCALE)) return std::nullopt;
+        return Decimal::from_parts(digits, static_cast<uint32_t>(-shift), negative);
+    }
+    u128 mantissa = digits;
+    for (int k = 0; k < shift; ++k) {
+        mantissa *= 10;
+        if (mantissa > Decimal::MAX_MANTISSA) return std::nullopt;
+    }
+    return Decimal::from_parts(mantissa, 0, negative);
+}
+
+// A float with few places ("12.375"), found without formatting it: the
+// smallest k for which some integer m has m / 10^k rounding back to the
+// float. While |m| < 2^50 the floats rounding to this one span less than a
+// quarter of a unit at 10^-k, so that m is the only candidate and the
+// shortest text would show exactly its digits. Nullopt otherwise.
+std::optional<Decimal> few_places(double value) {
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr double LIMIT = 1125899906842624.0;  // 2^50
+    static constexpr double ROUNDER = 4503599627370496.0;  // 2^52: adding it leaves no fraction bits
+    const double magnitude = std::fabs(value);
+    for (uint32_t k = 0; k < std::size(POWERS); ++k) {
+        const double scaled = magnitude * POWERS[k];
+        if (!(scaled < LIMIT)) return std::nullopt;
+        // To the nearest integer, like nearbyint but without a library call.
+        const double whole = (scaled + ROUNDER) - ROUNDER;
+        // A candidate lies within a quarter of the product (an eighth for the
+        // interval, an eighth for the product's rounding): farther, there is
+        // none, and the division can be skipped.
+        if (std::fabs(scaled - whole) > 0.375) continue;
+        if (whole / POWERS[k] == magnitude)
+            return Decimal::from_parts(static_cast<uint64_t>(whole), k, std::signbit(value));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<Decimal> decimal_parse(std::string_view text) {
@@ -181,9 +236,11 @@ std::string decimal_to_fixed(const Decimal& d, uint32_t places) {
 Result<Decimal> decimal_from_double(double value) {
     auto refused = [] { return fail_with("Error while converting to Decimal"); };
     if (!std::isfinite(value)) return refused();
+    if (auto exact = few_places(value)) return *exact;
     char buffer[64];
     auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     if (written.ec != std::errc()) return refused();
+    if (auto exact = short_scientific(std::string_view(buffer, written.ptr))) return *exact;
     // Unlike text input, a tiny float simply rounds to the available places.
     std::optional<int64_t> exponent;
     auto scanned = scan(std::string_view(buffer, written.ptr), exponent);

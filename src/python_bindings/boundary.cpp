@@ -204,6 +204,10 @@ bool take_conversion_error(PyRef& cause) {
 
 void raise_zerith_from(std::string_view message, PyRef cause) {
     raise_zerith_message(message);
+    set_pending_cause(std::move(cause));
+}
+
+void set_pending_cause(PyRef cause) {
     if (!cause || !PyErr_Occurred()) return;
     PyObject* type = nullptr;
     PyObject* value = nullptr;

@@ -40,6 +40,8 @@ std::string type_name(PyObject* object);
 bool take_conversion_error(PyRef& cause);
 // ZerithError(message), raised from `cause` when there is one.
 void raise_zerith_from(std::string_view message, PyRef cause);
+// Makes `cause` the __cause__ of the pending exception, if any.
+void set_pending_cause(PyRef cause);
 
 // Sets a Python exception for the C++ exception being handled.
 void raise_from_current_exception() noexcept;

@@ -47,6 +47,8 @@ std::optional<Duration> py_timedelta_to_duration(PyObject* object);
 PyObject* new_complex(const Complex& complex);
 // Takes the three references.
 PyObject* new_evaluated_result(PyRef value, PyRef category, PyRef variables);
+// Holds a copy of the engine's value and converts it when first asked.
+PyObject* new_lazy_result(const Value& payload, PyRef category, PyRef variables);
 
 // Per-class creation, called by add_value_classes.
 PyTypeObject* create_calculator_type(PyObject* module);

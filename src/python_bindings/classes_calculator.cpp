@@ -12,6 +12,7 @@
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
 #include "python_bindings/entry_functions.h"
+#include "python_bindings/host_functions.h"
 #include "python_bindings/session_names.h"
 
 namespace zerith::bindings {
@@ -21,10 +22,12 @@ namespace {
 struct CalculatorObject {
     PyObject_HEAD
     Calculator* session;
+    HostFunctions* hosts;
     WorkLimits limits;
 };
 
-Calculator& session_of(PyObject* self) { return *reinterpret_cast<CalculatorObject*>(self)->session; }
+CalculatorObject& object_of(PyObject* self) { return *reinterpret_cast<CalculatorObject*>(self); }
+Calculator& session_of(PyObject* self) { return *object_of(self).session; }
 
 // A session's own budget, or the surrounding `zerith.limits` where that is tighter.
 WorkLimits limits_of(PyObject* self) {
@@ -37,15 +40,33 @@ PyObject* calculator_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     auto limits = read_limits(given[0]);
     if (!limits) return nullptr;
     auto session = std::make_unique<Calculator>(new_calculator());
+    auto hosts = std::make_unique<HostFunctions>();
     auto* self = allocate_instance<CalculatorObject>(type);
     if (!self) return nullptr;
     self->session = session.release();
+    self->hosts = hosts.release();
     self->limits = *limits;
     return reinterpret_cast<PyObject*>(self);
 }
 
+// The host functions' callables are the only Python objects a session holds,
+// and one of them may hold the Calculator.
+int calculator_traverse(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(Py_TYPE(self));
+    HostFunctions* hosts = object_of(self).hosts;
+    return hosts ? hosts->traverse(visit, arg) : 0;
+}
+
+int calculator_clear(PyObject* self) {
+    if (HostFunctions* hosts = object_of(self).hosts) hosts->clear();
+    return 0;
+}
+
 void calculator_dealloc(PyObject* self) {
-    delete reinterpret_cast<CalculatorObject*>(self)->session;
+    PyObject_GC_UnTrack(self);
+    calculator_clear(self);
+    delete object_of(self).session;
+    delete object_of(self).hosts;
     release_instance(self);
 }
 
@@ -64,11 +85,20 @@ template <class Answer>
 PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answer) {
     Calculator& session = session_of(self);
     WorkScope work(limits_of(self));
+    Py_XDECREF(take_host_exception());
     auto run = run_in_session(session, source);
     if (!run) {
+        PyRef cause(take_host_exception());
+        // An exception that passed through stands alone.
+        if (PyErr_Occurred()) return nullptr;
         raise_zerith_error(run.error(), source);
+        set_pending_cause(std::move(cause));
         return nullptr;
     }
+    // A failure the run got past keeps nothing (its traceback holds frames).
+    Py_XDECREF(take_host_exception());
+    // A host function's exception that stopped the run wins over its result.
+    if (PyErr_Occurred()) return nullptr;
     PyObject* result = answer(run->evaluated);
     if (result) commit_run(session, *run);
     return result;
@@ -121,6 +151,22 @@ PyObject* calculator_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     // A copy: the conversion can run Python code that changes the session.
     const Value value = found->second;
     return value_to_py(value);
+}
+
+PyObject* calculator_define(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const Signature signature{"define", {"name", "function", "signature"}, 3};
+    PyObject* given[3] = {};
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return nullptr;
+    auto name = text_argument(signature, 0, given[0]);
+    if (!name) return nullptr;
+    if (!PyCallable_Check(given[1])) {
+        raise_bad_argument(signature, 1, "callable", given[1]);
+        return nullptr;
+    }
+    auto declared = text_argument(signature, 2, given[2]);
+    if (!declared) return nullptr;
+    if (!object_of(self).hosts->define(session_of(self), *name, given[1], *declared)) return nullptr;
+    Py_RETURN_NONE;
 }
 
 PyObject* calculator_reset(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -184,6 +230,17 @@ PyMethodDef* calculator_methods() {
         {"get", guarded_method<calculator_get>(), FASTCALL_KEYWORDS,
          "get($self, name)\n--\n\n"
          "The value bound to `name`, or `None` if it isn't bound."},
+        {"define", guarded_method<calculator_define>(), FASTCALL_KEYWORDS,
+         "define($self, name, function, signature)\n--\n\n"
+         "Makes the Python callable `function` a function of this session\n"
+         "under `name`, with a signature such as \"fn(decimal, int) -> decimal\".\n"
+         "Calls are checked against the signature; arguments arrive as the\n"
+         "Python values `eval()` returns, and the result must convert to the\n"
+         "declared type (an int is taken for a decimal). An exception the\n"
+         "function raises, or a result of another type, makes the call fail\n"
+         "with ZerithError at the call; KeyboardInterrupt and other exceptions\n"
+         "that are not `Exception`s pass through. Like `fn`, a name already\n"
+         "taken by a function or a variable is refused."},
         {"reset", guarded_method<calculator_reset>(), FASTCALL_KEYWORDS, "reset($self)\n--\n\n"},
         // For the command line's help and completion.
         {"_functions", guarded_method<calculator_functions>(), FASTCALL_KEYWORDS, nullptr},
@@ -204,6 +261,8 @@ PyTypeObject* create_calculator_type(PyObject* module) {
     PyType_Slot slots[] = {
         {Py_tp_new, ZERITH_GUARDED(calculator_new)},
         {Py_tp_dealloc, reinterpret_cast<void*>(calculator_dealloc)},
+        {Py_tp_traverse, reinterpret_cast<void*>(calculator_traverse)},
+        {Py_tp_clear, reinterpret_cast<void*>(calculator_clear)},
         {Py_tp_repr, ZERITH_GUARDED(calculator_repr)},
         {Py_tp_methods, calculator_methods()},
         {Py_tp_getset, CALCULATOR_GETSET},
@@ -221,7 +280,7 @@ PyTypeObject* create_calculator_type(PyObject* module) {
         {0, nullptr},
     };
     PyType_Spec spec = {"zerith.Calculator", sizeof(CalculatorObject), 0,
-                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, slots};
+                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC, slots};
     return reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &spec, nullptr));
 }
 

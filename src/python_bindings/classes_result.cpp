@@ -1,6 +1,12 @@
 // EvaluatedResult: what evaluate_expression returns; made only by the module.
+// It keeps the engine's value and converts it to Python on first use, so a
+// table on its way to to_pandas never becomes Python objects cell by cell.
+#include <memory>
+
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
+#include "python_bindings/conversion.h"
+#include "python_bindings/conversion_columns.h"
 
 namespace zerith::bindings {
 
@@ -8,33 +14,50 @@ namespace {
 
 struct ResultObject {
     PyObject_HEAD
-    PyObject* value;
+    PyObject* value;  // null until first asked for
     PyObject* category;
     PyObject* variables;
+    Value* payload;  // null for a result restored from a pickle
 };
 
 ResultObject* result_of(PyObject* self) { return reinterpret_cast<ResultObject*>(self); }
 
+// The converted value, borrowed; null with an error set when conversion fails.
+PyObject* value_of(PyObject* self) {
+    ResultObject* result = result_of(self);
+    if (result->value) return result->value;
+    PyObject* converted = value_to_py(*result->payload);
+    if (!converted) return nullptr;
+    // The conversion may have run Python code that asked for the value too.
+    if (result->value) Py_DECREF(converted);
+    else result->value = converted;
+    return result->value;
+}
+
 void result_dealloc(PyObject* self) {
     ResultObject* result = result_of(self);
+    delete result->payload;
     Py_XDECREF(result->value);
     Py_XDECREF(result->category);
     Py_XDECREF(result->variables);
     release_instance(self);
 }
 
-PyObject* result_value(PyObject* self, void*) { return Py_NewRef(result_of(self)->value); }
+PyObject* result_value(PyObject* self, void*) { return Py_XNewRef(value_of(self)); }
 PyObject* result_category(PyObject* self, void*) { return Py_NewRef(result_of(self)->category); }
 PyObject* result_variables(PyObject* self, void*) { return Py_NewRef(result_of(self)->variables); }
 
 PyObject* result_repr(PyObject* self) {
     ResultObject* result = result_of(self);
-    return PyUnicode_FromFormat("EvaluatedResult(value=%R, category=%R, variables=%R)", result->value,
-                                result->category, result->variables);
+    PyObject* value = value_of(self);
+    if (!value) return nullptr;
+    return PyUnicode_FromFormat("EvaluatedResult(value=%R, category=%R, variables=%R)", value, result->category,
+                                result->variables);
 }
 
 PyObject* result_compare(PyObject* self, PyObject* other, int op) {
     if (Py_TYPE(other) != Py_TYPE(self) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
+    if (!value_of(self) || !value_of(other)) return nullptr;
     PyObject* const mine[] = {result_of(self)->value, result_of(self)->category, result_of(self)->variables};
     PyObject* const theirs[] = {result_of(other)->value, result_of(other)->category, result_of(other)->variables};
     bool equal = true;
@@ -58,7 +81,17 @@ PyObject* result_reduce(PyObject* self, PyObject*) {
     PyRef restore(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "_restore"));
     if (!restore) return nullptr;
     ResultObject* result = result_of(self);
-    return Py_BuildValue("(O(OOO))", restore.get(), result->value, result->category, result->variables);
+    PyObject* value = value_of(self);
+    if (!value) return nullptr;
+    return Py_BuildValue("(O(OOO))", restore.get(), value, result->category, result->variables);
+}
+
+// For to_pandas and to_arrow: the columns as Arrow buffers, None when the
+// value is not a table, column or array or was restored from a pickle.
+PyObject* result_arrow_columns(PyObject* self, PyObject*) {
+    const Value* payload = result_of(self)->payload;
+    if (!payload) Py_RETURN_NONE;
+    return columns_to_buffers(*payload);
 }
 
 // Notebooks show this; the markup is written in Python.
@@ -70,6 +103,7 @@ PyObject* result_repr_html(PyObject* self, PyObject*) {
 
 PyMethodDef RESULT_METHODS[] = {
     {"_repr_html_", guarded_method<result_repr_html>(), METH_NOARGS, nullptr},
+    {"_arrow_columns", guarded_method<result_arrow_columns>(), METH_NOARGS, nullptr},
     {"_restore", guarded_method<result_restore>(), METH_VARARGS | METH_STATIC, nullptr},
     {"__reduce__", guarded_method<result_reduce>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -116,6 +150,13 @@ PyObject* new_evaluated_result(PyRef value, PyRef category, PyRef variables) {
     self->category = category.release();
     self->variables = variables.release();
     return reinterpret_cast<PyObject*>(self);
+}
+
+PyObject* new_lazy_result(const Value& payload, PyRef category, PyRef variables) {
+    auto held = std::make_unique<Value>(payload);
+    PyObject* self = new_evaluated_result(PyRef(), std::move(category), std::move(variables));
+    if (self) result_of(self)->payload = held.release();
+    return self;
 }
 
 }  // namespace zerith::bindings

@@ -23,6 +23,8 @@ namespace zerith::bindings {
 std::optional<Value> py_to_value(PyObject* object);
 PyObject* value_to_py(const Value& value);
 
+// A float's shortest text read as a decimal; ZerithError for NaN and infinities.
+std::optional<Decimal> double_to_decimal(double binary);
 // int, float, decimal.Decimal or numeric str to an engine decimal.
 std::optional<Decimal> py_any_to_decimal(PyObject* object);
 PyObject* decimal_to_py(const Decimal& d);

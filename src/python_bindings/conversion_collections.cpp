@@ -9,6 +9,7 @@
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
+#include "python_bindings/conversion_columns.h"
 #include "python_bindings/py_ref.h"
 
 namespace zerith::bindings {
@@ -133,7 +134,7 @@ bool append_column(PyObject* triple, const std::string& source, std::vector<std:
                    std::vector<std::vector<Value>>& columns) {
     PyRef held = PyRef::borrow(triple);
     PyObject *name_object = nullptr, *type_object = nullptr, *cells = nullptr;
-    if (!PyArg_ParseTuple(held.get(), "OOO!", &name_object, &type_object, &PyList_Type, &cells)) return false;
+    if (!PyArg_ParseTuple(held.get(), "OOO", &name_object, &type_object, &cells)) return false;
     auto name = text_of(name_object);
     if (!name) return false;
     const std::string where = "Column " + quote_name(*name) + " of the " + source;
@@ -147,6 +148,31 @@ bool append_column(PyObject* triple, const std::string& source, std::vector<std:
             return false;
         }
         type = std::move(*parsed);
+    }
+    if (PyTuple_Check(cells)) {
+        if (!type) {
+            PyErr_SetString(PyExc_TypeError, "a column handed over in bulk must name its type");
+            return false;
+        }
+        Py_ssize_t failed_row = -1;
+        auto values = column_from_buffers(cells, failed_row);
+        if (!values) {
+            if (failed_row >= 0) add_context(where + ", row " + std::to_string(failed_row) + ": ");
+            return false;
+        }
+        // One kind of buffer makes one type of value; the table takes the column unchecked.
+        if (!values->empty() && !has_type(values->front(), *type)) {
+            PyErr_Format(PyExc_TypeError, "a column of %s can't be declared %s", type_of(values->front()).text().c_str(),
+                         type->text().c_str());
+            return false;
+        }
+        schema.emplace_back(std::move(*name), std::move(*type));
+        columns.push_back(std::move(*values));
+        return true;
+    }
+    if (!PyList_Check(cells)) {
+        PyErr_SetString(PyExc_TypeError, "a column's cells must be a list or a tuple of buffers");
+        return false;
     }
     std::vector<Value> values;
     values.reserve(static_cast<size_t>(PyList_Size(cells)));

@@ -61,15 +61,6 @@ std::string float_display(double value) {
     return std::signbit(value) ? "-" + text : text;
 }
 
-std::optional<Decimal> double_to_decimal(double binary) {
-    auto converted = decimal_from_double(binary);
-    if (!converted) {
-        raise_zerith_message("Invalid number " + float_display(binary) + ": " + converted.error().message);
-        return std::nullopt;
-    }
-    return *converted;
-}
-
 std::optional<Decimal> parse_decimal_text(std::string_view text) {
     auto parsed = decimal_parse(text);
     if (!parsed) {
@@ -245,6 +236,15 @@ std::optional<Decimal> expected_number(PyObject* object) {
 }
 
 }  // namespace
+
+std::optional<Decimal> double_to_decimal(double binary) {
+    auto converted = decimal_from_double(binary);
+    if (!converted) {
+        raise_zerith_message("Invalid number " + float_display(binary) + ": " + converted.error().message);
+        return std::nullopt;
+    }
+    return *converted;
+}
 
 std::optional<Value> py_to_value(PyObject* object) {
     if (object == Py_None) return Value(Blank{});

@@ -144,13 +144,11 @@ PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 PyObject* names_to_py(const std::vector<std::string>& names) { return new_list(names, new_text); }
 
 PyObject* evaluated_result(const Evaluated& evaluated) {
-    PyRef value(value_to_py(evaluated.value));
-    if (!value) return nullptr;
     PyRef category(new_text(evaluated.type.text()));
     if (!category) return nullptr;
     PyRef variables(names_to_py(evaluated.variables));
     if (!variables) return nullptr;
-    return new_evaluated_result(std::move(value), std::move(category), std::move(variables));
+    return new_lazy_result(evaluated.value, std::move(category), std::move(variables));
 }
 
 PyMethodDef* entry_test_hooks() {

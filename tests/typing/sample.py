@@ -49,6 +49,7 @@ session_type: str = session.check("t")
 rendered: str = session.render("t")
 current: zerith.Value = session.get("t")
 names: dict[str, zerith.Value] = session.variables
+session.define("twice", lambda x: x * 2, "fn(decimal) -> decimal")
 session.reset()
 
 cheaper: bool = Currency(1) < Currency(2) and Tonnage(1) >= Tonnage("0.5")

@@ -115,8 +115,23 @@ def evaluate_expression(source, variables, _extra):
     show((result.value, result.category, result.variables))
 
 
+def refuse(_value):
+    raise ValueError("refused")
+
+
+# Host functions a fuzzed session can call: one that works, one that raises,
+# one whose result has the wrong type.
+HOST_FUNCTIONS = [
+    ("twice", lambda x: x * 2, "fn(decimal) -> decimal"),
+    ("refuse", refuse, "fn(int) -> int"),
+    ("wrong", lambda text: text, "fn(text) -> int"),
+]
+
+
 def session(source, variables, extra):
     calc = zerith.Calculator()
+    for name, function, signature in HOST_FUNCTIONS:
+        calc.define(name, function, signature)
     for name, value in variables.items():
         try:
             calc.set(name, value)

@@ -37,12 +37,7 @@ bool another_list_item(Parser& p) {
 Result<FnDef> parse_function_definition(Parser& p) {
     const Token& keyword = p.advance();
     TRY(auto name, p.expect(TokenKind::Identifier, "a function name after 'fn'"));
-    TRY_VOID(reject_reserved_word(name, "a function name"));
-    std::string lower = ascii_lower(name.text);
-    if (lower != name.text)
-        return fail_with("Function names must be lowercase: use " + quote_name(lower) + " instead of " +
-                             quote_name(name.text) + ".",
-                         name.position);
+    TRY_VOID(check_function_name(name));
     TRY_VOID(p.expect(TokenKind::LParen, "'(' after the function name"));
     std::vector<FnParameter> params;
     if (!p.at(TokenKind::RParen)) {
@@ -65,7 +60,7 @@ Result<FnDef> parse_function_definition(Parser& p) {
     TRY(auto return_type, parse_type_annotation(p, "a return type after '->'"));
     TRY_VOID(p.expect(TokenKind::Equal, "'=' before the function body"));
     TRY(auto body, parse_pipeline(p));
-    return FnDef{std::move(lower), std::move(params), std::move(return_type), std::move(body), keyword.position};
+    return FnDef{std::move(name.text), std::move(params), std::move(return_type), std::move(body), keyword.position};
 }
 
 Result<Statement> parse_let(Parser& p, bool mutable_) {

@@ -72,4 +72,13 @@ Result<void> reject_reserved_word(const Token& name, std::string_view what) {
                      name.position);
 }
 
+Result<void> check_function_name(const Token& name) {
+    TRY_VOID(reject_reserved_word(name, "a function name"));
+    std::string lower = ascii_lower(name.text);
+    if (lower == name.text) return {};
+    return fail_with("Function names must be lowercase: use " + quote_name(lower) + " instead of " +
+                         quote_name(name.text) + ".",
+                     name.position);
+}
+
 }  // namespace zerith

@@ -43,6 +43,8 @@ struct Parser {
 Result<Parser> start_parser(std::string_view source);
 
 Result<void> reject_reserved_word(const Token& name, std::string_view what);
+// A declared function's name: not reserved, and lowercase.
+Result<void> check_function_name(const Token& name);
 
 Result<NodePtr> parse_pipeline(Parser& p);
 Result<Type> parse_type_annotation(Parser& p, std::string_view what);

@@ -10,16 +10,11 @@ namespace zerith {
 
 namespace {
 
-Result<void> check_not_variable(const std::string& name, const TypeMap& variables, uint64_t position) {
-    if (variables.contains(name))
-        return fail_with(quote_name(name) + " is already a variable name; it can't also be declared here.", position);
-    return {};
-}
-
 Result<void> check_new_type_name(const std::string& name, const FunctionTable& functions, const TypeMap& variables,
                                  uint64_t position) {
+    // A type taking a function's name is told so in words of its own.
     if (functions.contains(name)) return fail_with(quote_name(name) + " already exists.", position);
-    return check_not_variable(name, variables, position);
+    return check_function_name_free(name, functions, variables.contains(name), position);
 }
 
 Result<void> check_no_captures(const FnDef& def) {
@@ -31,20 +26,6 @@ Result<void> check_no_captures(const FnDef& def) {
     }
     if (found.empty()) return {};
     return fail_with("Function bodies cannot capture outer variables yet; found: " + found + ".", def.position);
-}
-
-ResultTypeFn argument_rule(std::string name, std::vector<FnParameter> params, std::vector<Type> types,
-                           Type result) {
-    return [name = std::move(name), params = std::move(params), types = std::move(types),
-            result = std::move(result)](const std::vector<Type>& args, const Call& call) -> Result<Type> {
-        for (size_t i = 0; i < args.size() && i < types.size(); ++i) {
-            if (!accepts_type(types[i], args[i]))
-                return std::unexpected(fail(call, name + "() argument " + std::to_string(i + 1) + " (" +
-                                                      params[i].name + ") must be " + types[i].text() + ", got " +
-                                                      args[i].text() + "."));
-        }
-        return result;
-    };
 }
 
 // Runs against the table as it was at the declaration, so later declarations
@@ -89,16 +70,37 @@ Result<FnDef> as_method(const FnDef& method, const std::string& struct_name, con
 
 }  // namespace
 
+ResultTypeFn argument_rule(std::string name, std::vector<std::string> params, std::vector<Type> types, Type result) {
+    return [name = std::move(name), params = std::move(params), types = std::move(types),
+            result = std::move(result)](const std::vector<Type>& args, const Call& call) -> Result<Type> {
+        for (size_t i = 0; i < args.size() && i < types.size(); ++i) {
+            if (accepts_type(types[i], args[i])) continue;
+            const std::string named = i < params.size() ? " (" + params[i] + ")" : "";
+            return std::unexpected(fail(call, name + "() argument " + std::to_string(i + 1) + named + " must be " +
+                                                  types[i].text() + ", got " + args[i].text() + "."));
+        }
+        return result;
+    };
+}
+
+Result<void> check_function_name_free(const std::string& name, const FunctionTable& functions, bool is_variable,
+                                      std::optional<uint64_t> position) {
+    if (functions.contains(name)) return fail_with("Function " + quote_name(name) + " already exists.", position);
+    if (is_variable)
+        return fail_with(quote_name(name) + " is already a variable name; it can't also be declared here.", position);
+    return {};
+}
+
 Result<SpecPtr> build_function_spec(const FnDef& def, const FunctionTable& functions, const TypeMap& variables) {
-    if (functions.contains(def.name))
-        return fail_with("Function " + quote_name(def.name) + " already exists.", def.position);
-    TRY_VOID(check_not_variable(def.name, variables, def.position));
+    TRY_VOID(check_function_name_free(def.name, functions, variables.contains(def.name), def.position));
     std::vector<Type> param_types;
+    std::vector<std::string> param_names;
     TypeMap scope;
     for (const auto& p : def.params) {
         TRY(Type t, validate_annotation(p.type, "parameter " + quote_name(p.name), def.position, functions));
         scope.insert_or_assign(p.name, t);
         param_types.push_back(std::move(t));
+        param_names.push_back(p.name);
     }
     TRY(Type result, validate_annotation(def.return_type, "return", def.position, functions));
     if (calls_function(*def.body, def.name))
@@ -111,7 +113,7 @@ Result<SpecPtr> build_function_spec(const FnDef& def, const FunctionTable& funct
                          def.position);
     auto count = static_cast<uint32_t>(def.params.size());
     Type signature = Type::function(param_types, result);
-    SpecPtr spec = new_eager(def.name, count, count, argument_rule(def.name, def.params, param_types, result),
+    SpecPtr spec = new_eager(def.name, count, count, argument_rule(def.name, std::move(param_names), param_types, result),
                              body_runner(def, functions));
     return with_signature(*spec, std::move(signature));
 }

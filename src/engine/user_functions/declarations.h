@@ -6,6 +6,13 @@
 
 namespace zerith {
 
+// The checker's rule for a call of a declared function: each argument of its
+// declared type (a parameter named in the message when `params` has its name).
+ResultTypeFn argument_rule(std::string name, std::vector<std::string> params, std::vector<Type> types, Type result);
+// A new function's name must name no function and no variable yet.
+Result<void> check_function_name_free(const std::string& name, const FunctionTable& functions, bool is_variable,
+                                      std::optional<uint64_t> position);
+
 // Builds a user function; the caller inserts it.
 Result<SpecPtr> build_function_spec(const FnDef& def, const FunctionTable& functions, const TypeMap& variables);
 // Insert their marker and yield it.

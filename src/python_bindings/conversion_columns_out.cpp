@@ -1,0 +1,215 @@
+// Result columns out to Arrow as buffers the extension fills.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+
+#include "engine/values/collection.h"
+#include "python_bindings/classes.h"
+#include "python_bindings/conversion_columns.h"
+#include "python_bindings/py_ref.h"
+
+namespace zerith::bindings {
+
+namespace {
+
+using Cells = std::span<const Value>;
+
+// A bytes object of `size` bytes, filled by `fill(char*)` before anyone sees it.
+template <class Fill>
+PyRef new_bytes(size_t size, Fill fill) {
+    PyRef bytes(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
+    if (bytes) fill(PyBytes_AsString(bytes.get()));
+    return bytes;
+}
+
+// `read(cell)` gives the cell's T, or nullopt for a cell of another kind (a
+// typed column may still hold blanks, which only the cell road hands to
+// Arrow); then there are no buffers and no error. One pass: columns are large.
+template <class T, class Read>
+PyRef fixed_width(Cells cells, Read read) {
+    bool complete = true;
+    PyRef bytes = new_bytes(cells.size() * sizeof(T), [&](char* out) {
+        for (size_t i = 0; i < cells.size() && complete; ++i) {
+            const std::optional<T> value = read(cells[i]);
+            complete = value.has_value();
+            if (complete) std::memcpy(out + i * sizeof(T), &*value, sizeof(T));
+        }
+    });
+    return complete ? std::move(bytes) : PyRef();
+}
+
+// ("kind", buffer) when there is one; null, with an error set or not, otherwise.
+PyRef described(const char* kind, PyRef buffer) {
+    if (!buffer) return PyRef();
+    return PyRef(Py_BuildValue("(sO)", kind, buffer.get()));
+}
+
+const Decimal* decimal_amount(const Value& cell) { return cell.is_decimal() ? &cell.decimal_value() : nullptr; }
+const Decimal* quantity_amount(const Value& cell) {
+    const auto* quantity = std::get_if<Quantity>(&cell);
+    return quantity ? &quantity->amount : nullptr;
+}
+
+// Decimals at one scale as Arrow's 128-bit two's complement; none when a
+// value needs more than 38 digits there, or more places than `fixed_scale`.
+template <const Decimal* (*Amount)(const Value&)>
+PyRef decimal_column(Cells cells, std::optional<uint32_t> fixed_scale) {
+    uint32_t scale = 0;
+    for (const Value& cell : cells) {
+        const Decimal* d = Amount(cell);
+        if (!d) return PyRef();
+        scale = std::max<uint32_t>(scale, d->scale);
+    }
+    if (fixed_scale) {
+        if (scale > *fixed_scale) return PyRef();
+        scale = *fixed_scale;
+    }
+    // powers[k] scales a mantissa up k places; below bounds[k] it stays within 38 digits.
+    static constexpr auto TABLES = [] {
+        std::array<u128, Decimal::MAX_SCALE + 1> powers{}, bounds{};
+        u128 limit = 1;
+        for (int i = 0; i < 38; ++i) limit *= 10;
+        powers[0] = 1;
+        for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+        for (size_t i = 0; i < powers.size(); ++i) bounds[i] = limit / powers[i];
+        return std::pair(powers, bounds);
+    }();
+    bool fits = true;
+    PyRef data = new_bytes(cells.size() * sizeof(u128), [&](char* out) {
+        for (size_t i = 0; i < cells.size() && fits; ++i) {
+            const Decimal* d = Amount(cells[i]);
+            const uint32_t places = scale - d->scale;
+            fits = d->mantissa() < TABLES.second[places];
+            const u128 mantissa = d->mantissa() * TABLES.first[places];
+            const u128 stored = d->negative ? ~mantissa + 1 : mantissa;
+            std::memcpy(out + i * sizeof(u128), &stored, sizeof stored);
+        }
+    });
+    if (!data || !fits) return PyRef();
+    return PyRef(Py_BuildValue("(sIO)", "decimal", scale, data.get()));
+}
+
+std::optional<QuantityKind> quantity_named(std::string_view name) {
+    for (auto kind : {QuantityKind::Currency, QuantityKind::Tonnage, QuantityKind::Percent})
+        if (quantity_keyword(kind) == name) return kind;
+    return std::nullopt;
+}
+
+PyRef text_column(Cells cells) {
+    size_t total = 0;
+    for (const Value& cell : cells) {
+        const auto* text = std::get_if<std::string>(&cell);
+        if (!text) return PyRef();
+        total += text->size();
+    }
+    if (total > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return PyRef();
+    PyRef offsets(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>((cells.size() + 1) * sizeof(int32_t))));
+    PyRef data(offsets ? PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(total)) : nullptr);
+    if (!data) return PyRef();
+    char* bounds = PyBytes_AsString(offsets.get());
+    char* out = PyBytes_AsString(data.get());
+    int32_t end = 0;
+    std::memcpy(bounds, &end, sizeof end);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const std::string& text = cells[i].as<std::string>();
+        std::memcpy(out + end, text.data(), text.size());
+        end += static_cast<int32_t>(text.size());
+        std::memcpy(bounds + (i + 1) * sizeof end, &end, sizeof end);
+    }
+    return PyRef(Py_BuildValue("(sOO)", "utf8", offsets.get(), data.get()));
+}
+
+int64_t micros_of_day(const Time& time) { return int64_t{time.seconds} * 1'000'000 + time.nanos / 1000; }
+
+template <class T>
+std::optional<T> held(const Value& cell) {
+    const auto* value = std::get_if<T>(&cell);
+    return value ? std::optional<T>(*value) : std::nullopt;
+}
+
+// The buffers of one column, or None where its cells must go one by one.
+PyRef column_buffers(Cells cells, const Type& type) {
+    const std::string name = type.has_args() ? std::string() : type.name;
+    if (name == "int") {
+        return described("int64", fixed_width<int64_t>(cells, [](const Value& v) {
+                             return v.is_int() ? std::optional(v.int_value()) : std::nullopt;
+                         }));
+    }
+    if (name == "decimal") return decimal_column<decimal_amount>(cells, std::nullopt);
+    if (auto kind = quantity_named(name)) return decimal_column<quantity_amount>(cells, quantity_places(*kind));
+    if (name == "text") return text_column(cells);
+    if (name == "boolean") {
+        // Arrow's booleans are bits, least significant first.
+        bool complete = true;
+        PyRef bits = new_bytes((cells.size() + 7) / 8, [&](char* out) {
+            std::memset(out, 0, (cells.size() + 7) / 8);
+            for (size_t i = 0; i < cells.size() && complete; ++i) {
+                const auto flag = held<bool>(cells[i]);
+                complete = flag.has_value();
+                if (complete && *flag) out[i / 8] = static_cast<char>(out[i / 8] | (1 << (i % 8)));
+            }
+        });
+        return complete ? described("bool", std::move(bits)) : PyRef();
+    }
+    if (name == "date") {
+        return described("date32", fixed_width<int32_t>(cells, [](const Value& v) {
+                             auto day = held<Date>(v);
+                             return day ? std::optional(day->days) : std::nullopt;
+                         }));
+    }
+    if (name == "datetime") {
+        return described("timestamp_us", fixed_width<int64_t>(cells, [](const Value& v) -> std::optional<int64_t> {
+                             auto at = held<DateTime>(v);
+                             if (!at) return std::nullopt;
+                             return int64_t{at->date.days} * 86'400'000'000 + micros_of_day(at->time);
+                         }));
+    }
+    if (name == "time") {
+        return described("time64_us", fixed_width<int64_t>(cells, [](const Value& v) -> std::optional<int64_t> {
+                             auto time = held<Time>(v);
+                             if (!time) return std::nullopt;
+                             return micros_of_day(*time);
+                         }));
+    }
+    return PyRef();
+}
+
+// One (name, buffers or None) pair.
+bool append_column(PyObject* list, const std::string& name, Cells cells, const Type& type) {
+    PyRef buffers = column_buffers(cells, type);
+    if (!buffers && PyErr_Occurred()) return false;
+    PyRef text(new_text(name));
+    PyRef entry(text ? PyTuple_Pack(2, text.get(), buffers ? buffers.get() : Py_None) : nullptr);
+    return entry && PyList_Append(list, entry.get()) == 0;
+}
+
+}  // namespace
+
+PyObject* columns_to_buffers(const Value& value) {
+    PyRef list(PyList_New(0));
+    if (!list) return nullptr;
+    size_t rows = 0;
+    if (value.is<std::shared_ptr<const Table>>()) {
+        const Table& table = *value.as<std::shared_ptr<const Table>>();
+        rows = table.row_count();
+        for (size_t i = 0; i < table.schema.size(); ++i)
+            if (!append_column(list.get(), table.schema[i].first, table.columns[i], table.schema[i].second))
+                return nullptr;
+    } else if (value.is<std::shared_ptr<const Column>>()) {
+        const Column& column = *value.as<std::shared_ptr<const Column>>();
+        rows = column.values.size();
+        if (!append_column(list.get(), column.name, column.values, column.element_type)) return nullptr;
+    } else if (value.is<std::shared_ptr<const Array>>()) {
+        const Array& array = *value.as<std::shared_ptr<const Array>>();
+        rows = array.values.size();
+        if (!append_column(list.get(), "", array.values, array.element_type)) return nullptr;
+    } else {
+        Py_RETURN_NONE;
+    }
+    return Py_BuildValue("(nO)", static_cast<Py_ssize_t>(rows), list.get());
+}
+
+}  // namespace zerith::bindings
