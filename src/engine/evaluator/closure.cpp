@@ -1,6 +1,7 @@
 #include "engine/evaluator/closure.h"
 
 #include "engine/evaluator/evaluator.h"
+#include "engine/evaluator/row_frame.h"
 #include "engine/evaluator/type_checker.h"
 
 namespace zerith {
@@ -36,7 +37,7 @@ Result<Value> make_closure(const Closure& closure, const Environment& env, const
     TypeMap static_env = types_of(env.variables);
     for (size_t i = 0; i < param_types.size(); ++i) static_env.insert_or_assign(closure.params[i].name, param_types[i]);
     std::optional<TypeMap> row_types;
-    if (row) row_types = types_of(*row);
+    if (row) row_types = row->types();
     TRY(Type result, check_types(*closure.body, static_env, env.functions, row_types ? &*row_types : nullptr));
 
     auto captured = std::make_shared<Environment>();
@@ -46,7 +47,7 @@ Result<Value> make_closure(const Closure& closure, const Environment& env, const
     };
     for (const auto& name : variables_in(*closure.body)) capture(name);
     for (const auto& name : called_names(*closure.body)) capture(name);
-    std::shared_ptr<const RowScope> captured_row = row ? std::make_shared<const RowScope>(*row) : nullptr;
+    std::shared_ptr<const CapturedRowScope> captured_row = CapturedRowScope::of(row);
     std::vector<std::string> names;
     for (const auto& param : closure.params) names.push_back(param.name);
 
@@ -64,7 +65,7 @@ Result<Value> make_closure(const Closure& closure, const Environment& env, const
         Environment call_env = *captured;
         for (size_t i = 0; i < names.size() && i < args.size(); ++i)
             call_env.variables.insert_or_assign(names[i], std::move(args[i]));
-        auto value = evaluate_node_inner(*body, call_env, captured_row.get());
+        auto value = evaluate_node_inner(*body, call_env, captured_row ? captured_row->scope() : nullptr);
         if (!value) return std::unexpected(at_position(std::move(value).error(), body->position));
         return value;
     };

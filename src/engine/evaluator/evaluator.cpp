@@ -5,6 +5,7 @@
 #include "engine/evaluator/closure.h"
 #include "engine/evaluator/names.h"
 #include "engine/evaluator/nesting_guard.h"
+#include "engine/evaluator/row_frame.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/operators/operator_registry.h"
 #include "engine/parser/left_spine.h"
@@ -26,7 +27,7 @@ Result<Value> evaluate_identifier(const Identifier& id, const Environment& env) 
 
 Result<Value> evaluate_column_ref(const ColumnRef& ref, const RowScope* row) {
     if (!row) return fail_with("Row reference [" + ref.name + "] used outside row scope.");
-    if (auto it = row->find(ascii_lower(ref.name)); it != row->end()) return it->second;
+    if (const Value* value = row->find(ref)) return *value;
     return fail_with("Unknown column " + quote_name(ref.name) + " in row scope.");
 }
 
@@ -98,19 +99,12 @@ Result<Value> call_eager(const FunctionSpec& spec, std::vector<Value>& args) {
     return (**eager)(args);
 }
 
-const EvaluateCallback& evaluate_callback() {
-    static const EvaluateCallback callback = [](const Node& n, const Environment& e, const RowScope* r) {
-        return evaluate_node(n, e, r);
-    };
-    return callback;
-}
-
 Result<Value> evaluate_call(const Call& call, const Environment& env, const RowScope* row) {
     if (SpecPtr spec = env.functions.find(call.name)) {
         TRY(std::optional<Call> rewritten, rewrite_call(call, *spec, env.functions));
         if (rewritten) return evaluate_call(*rewritten, env, row);
         if (const auto* lazy = std::get_if<std::shared_ptr<const LazyImpl>>(&spec->implementation))
-            return (**lazy)(call.args, env, evaluate_callback(), row);
+            return (**lazy)(call.args, env, &evaluate_node, row);
         TRY(std::vector<Value> args, evaluate_args(call.args, env, row));
         return call_eager(*spec, args);
     }
@@ -118,7 +112,7 @@ Result<Value> evaluate_call(const Call& call, const Environment& env, const RowS
     if (auto it = env.variables.find(call.name); it != env.variables.end()) {
         callee = &it->second;
     } else if (row) {
-        if (auto it = row->find(call.name); it != row->end()) callee = &it->second;
+        callee = row->find(std::string_view(call.name));
     }
     if (!callee || !callee->is<std::shared_ptr<const FunctionValue>>())
         return fail_with("Unknown function: " + call.name + "().");

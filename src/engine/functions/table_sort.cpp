@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "platform/ascii_case.h"
-#include "engine/evaluator/row_scope.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/row_functions.h"
 #include "engine/functions/table_verb_support.h"
@@ -91,17 +90,14 @@ Result<Value> sort_elements(const Value& source, bool descending) {
 }
 
 // The key expression runs once per row, in a scope nested in the caller's.
-Result<Value> sort_rows(const Table& table, const std::vector<NodePtr>& args, const Environment& env,
-                        const EvaluateCallback& evaluate, const RowScope* row) {
+Result<Value> sort_rows(const std::shared_ptr<const Table>& source, const std::vector<NodePtr>& args,
+                        const Environment& env, const EvaluateCallback& evaluate, const RowScope* row) {
+    const Table& table = *source;
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
     std::vector<Value> keys;
     keys.reserve(table.row_count());
-    for (auto& cells : row_dicts(table)) {
-        RowScope scope = nested_row_scope(row);
-        for (auto& [name, value] : cells) scope.insert_or_assign(name, std::move(value));
-        TRY(Value key, evaluate(*args[1], env, &scope));
-        keys.push_back(std::move(key));
-    }
+    TRY_VOID(for_each_row(source, *args[1], env, evaluate, row,
+                          [&](size_t, Value key) { keys.push_back(std::move(key)); }));
     std::vector<size_t> order = stable_order(keys, descending);
     std::vector<std::vector<Value>> columns;
     columns.reserve(table.columns.size());
@@ -113,7 +109,7 @@ Result<Value> sort_impl(const std::vector<NodePtr>& args, const Environment& env
                         const RowScope* row) {
     TRY(Value subject, evaluate(*args[0], env, row));
     if (subject.is<std::shared_ptr<const Table>>())
-        return sort_rows(*subject.as<std::shared_ptr<const Table>>(), args, env, evaluate, row);
+        return sort_rows(subject.as<std::shared_ptr<const Table>>(), args, env, evaluate, row);
     if (sequence_elements(subject)) {
         TRY(bool descending, descending_argument(args, 1, env, evaluate, row));
         return sort_elements(subject, descending);

@@ -1,6 +1,9 @@
 #include "engine/parser/syntax_tree.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include "platform/ascii_case.h"
 
 namespace zerith {
 
@@ -45,6 +48,29 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
 }
 
 }  // namespace
+
+RowSlot row_slot_of(std::string_view lowered) {
+    for (auto [base, kind] : {std::pair{std::string_view("_"), RowSlot::Kind::Element},
+                              std::pair{std::string_view("acc"), RowSlot::Kind::Accumulator}}) {
+        if (!lowered.starts_with(base)) continue;
+        std::string_view rest = lowered.substr(base.size());
+        if (rest.empty()) return {kind, 0};
+        // "^" and a depth from 1, written without leading zeros
+        if (rest.size() < 2 || rest[0] != '^' || rest[1] == '0') continue;
+        uint32_t depth = 0;
+        auto [end, error] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), depth);
+        if (error == std::errc() && end == rest.data() + rest.size()) return {kind, depth};
+    }
+    return {};
+}
+
+std::string slot_name(RowSlot slot) {
+    std::string base = slot.kind == RowSlot::Kind::Accumulator ? "acc" : "_";
+    return slot.depth == 0 ? base : base + "^" + std::to_string(slot.depth);
+}
+
+ColumnRef::ColumnRef(std::string written)
+    : name(std::move(written)), lowered(ascii_lower(name)), slot(row_slot_of(lowered)) {}
 
 Node::~Node() {
     std::vector<NodePtr> pending;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -50,9 +51,46 @@ private:
     mutable std::atomic<const OperatorRule*> rule_{nullptr};
 };
 
+// What a row reference [name] reads, decided when the node is made: the
+// element or the accumulator some levels out ("_", "acc", "_^1", "acc^2", ...),
+// or a column of the innermost row.
+struct RowSlot {
+    enum class Kind : uint8_t { Column, Element, Accumulator };
+    Kind kind = Kind::Column;
+    uint32_t depth = 0;
+};
+// The slot a lower-case name stands for; a Column slot for any other name.
+RowSlot row_slot_of(std::string_view lowered);
+// The name of an element or accumulator slot: "_", "acc^2".
+std::string slot_name(RowSlot slot);
+
+// The column a row reference found in the last table it met, kept so the
+// next rows of that table skip the search by name. One word holds the table
+// scan's id and the index, so threads sharing the tree read a pair that
+// belongs together, or a stale one they then ignore. A copy starts empty.
+class ColumnHint {
+public:
+    ColumnHint() = default;
+    ColumnHint(const ColumnHint&) {}
+    ColumnHint& operator=(const ColumnHint&) { return *this; }
+
+    uint64_t load() const { return word_.load(std::memory_order_relaxed); }
+    void store(uint64_t word) const { word_.store(word, std::memory_order_relaxed); }
+
+private:
+    mutable std::atomic<uint64_t> word_{0};
+};
+
 struct Literal { Value value; };
 struct Identifier { std::string name; };
-struct ColumnRef { std::string name; };
+struct ColumnRef {
+    std::string name;     // as written, for messages
+    std::string lowered;  // what columns are matched against
+    RowSlot slot;
+    ColumnHint hint{};
+
+    explicit ColumnRef(std::string written);
+};
 // op: "+", "-", or "!" (factorial)
 struct UnaryOp { std::string op; NodePtr operand; OperatorRuleSlot rule{}; };
 // op: + - * / // % @ ** <= >= <> < > =
