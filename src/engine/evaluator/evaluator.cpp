@@ -45,24 +45,33 @@ Result<Value> evaluate_unary(const UnaryOp& op, const Environment& env, const Ro
     return (*rule->func)(operand);
 }
 
+bool is_equality(const std::string& op) { return op == "=" || op == "<>"; }
+
+// "=" and "<>" ask the "=" rule first, so their nodes keep that rule, and
+// only when it answered; a pair it has no answer for goes on to the
+// operator's own rule, which such a node never keeps.
 Result<Value> apply_binary(const BinaryOp& op, const Value& left, const Value& right) {
-    if (op.op == "=" || op.op == "<>") {
-        TRY(std::optional<bool> same, equals(left, right));
-        if (same) return Value(op.op == "=" ? *same : !*same);
-    }
+    bool equality = is_equality(op.op);
     uint32_t left_kind = flat_kind(left);
     uint32_t right_kind = flat_kind(right);
     bool flat = left_kind && right_kind;
     if (const OperatorRule* known = op.rule.get();
-        known && flat && known->left_kind == left_kind && known->right_kind == right_kind)
-        return (*known->binary)(left, right);
+        known && flat && known->left_kind == left_kind && known->right_kind == right_kind) {
+        if (!equality) return (*known->binary)(left, right);
+        TRY(Value same, (*known->binary)(left, right));
+        return Value((same.is<bool>() && same.as<bool>()) == (op.op == "="));
+    }
+    if (equality) {
+        TRY(std::optional<bool> same, equals(left, right, flat ? &op.rule : nullptr));
+        if (same) return Value(op.op == "=" ? *same : !*same);
+    }
     Type left_type = type_of(left);
     Type right_type = type_of(right);
     auto rule = resolve_binary(op.op, left_type, right_type);
     if (!rule)
         return fail_with("Binary operator " + quote_name(op.op) + " not defined for " + left_type.text() + " and " +
                          right_type.text() + ".");
-    if (flat) op.rule.offer(OperatorRule{left_kind, right_kind, rule->func, nullptr});
+    if (flat && !equality) op.rule.offer(OperatorRule{left_kind, right_kind, rule->func, nullptr});
     return (*rule->func)(left, right);
 }
 
@@ -222,7 +231,7 @@ Result<Value> evaluate_match(const Node& node, const Environment& env, const Row
 
 }  // namespace
 
-Result<std::optional<bool>> equals(const Value& a, const Value& b) {
+Result<std::optional<bool>> equals(const Value& a, const Value& b, const OperatorRuleSlot* keep) {
     if (a.is<std::shared_ptr<const EnumValue>>() && b.is<std::shared_ptr<const EnumValue>>()) {
         const auto& x = *a.as<std::shared_ptr<const EnumValue>>();
         const auto& y = *b.as<std::shared_ptr<const EnumValue>>();
@@ -230,6 +239,7 @@ Result<std::optional<bool>> equals(const Value& a, const Value& b) {
     }
     auto rule = resolve_binary("=", type_of(a), type_of(b));
     if (!rule) return std::optional<bool>();
+    if (keep) keep->offer(OperatorRule{flat_kind(a), flat_kind(b), rule->func, nullptr});
     TRY(Value result, (*rule->func)(a, b));
     return std::optional<bool>(result.is<bool>() && result.as<bool>());
 }
