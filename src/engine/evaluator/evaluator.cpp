@@ -108,10 +108,24 @@ Result<Value> call_eager(const FunctionSpec& spec, std::vector<Value>& args) {
     return (**eager)(args);
 }
 
+// The call with its closure argument made a row expression, kept on the node;
+// null when the call has no closure there.
+Result<const Call*> row_scoped_call(const Call& call, const FunctionSpec& spec, const FunctionTable& functions) {
+    if (const Call* known = call.row_scoped.get()) return known;
+    TRY(std::optional<Call> rewritten, resolve_lambda_row_scope_arg(call, spec, functions));
+    if (!rewritten) return nullptr;
+    return call.row_scoped.offer(std::move(*rewritten));
+}
+
 Result<Value> evaluate_call(const Call& call, const Environment& env, const RowScope* row) {
     if (SpecPtr spec = env.functions.find(call.name)) {
-        TRY(std::optional<Call> rewritten, rewrite_call(call, *spec, env.functions));
-        if (rewritten) return evaluate_call(*rewritten, env, row);
+        if (spec->row_scope_from) {
+            TRY(const Call* rewritten, row_scoped_call(call, *spec, env.functions));
+            if (rewritten) return evaluate_call(*rewritten, env, row);
+        } else {
+            TRY(std::optional<Call> rewritten, rewrite_call(call, *spec, env.functions));
+            if (rewritten) return evaluate_call(*rewritten, env, row);
+        }
         if (const auto* lazy = std::get_if<std::shared_ptr<const LazyImpl>>(&spec->implementation))
             return (**lazy)(call.args, env, &evaluate_node, row);
         TRY(std::vector<Value> args, evaluate_args(call.args, env, row));

@@ -1,11 +1,9 @@
 // sort: the rows of a table by a row expression, or the elements of an array
 // or column.
-#include <algorithm>
-#include <numeric>
-
 #include "platform/ascii_case.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/row_functions.h"
+#include "engine/functions/sort_keys.h"
 #include "engine/functions/table_verb_support.h"
 
 namespace zerith {
@@ -55,17 +53,6 @@ Result<Type> sort_result(const std::vector<Type>& args, const Call& call) {
 
 bool is_descending(const Value& direction) {
     return direction.is<std::string>() && ascii_lower(direction.as<std::string>()) == "desc";
-}
-
-// Positions 0..n-1 in key order. Pairs that are not comparable count as
-// equal, and the sort is stable both ways, so ties keep their input order.
-std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending) {
-    std::vector<size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    Comparison before = descending ? Comparison::Greater : Comparison::Less;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return compare_values(keys[a], keys[b]) == before; });
-    return order;
 }
 
 std::vector<Value> reordered(const std::vector<Value>& values, const std::vector<size_t>& order) {

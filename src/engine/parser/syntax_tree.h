@@ -30,26 +30,31 @@ struct OperatorRule {
     std::shared_ptr<const UnaryFunction> unary;
 };
 
-// Filled once, by the first evaluation that resolves a rule; threads sharing
-// the tree see either nothing or that rule. A copied node starts empty.
-class OperatorRuleSlot {
+// Filled once, by the first evaluation that works the value out; threads
+// sharing the tree see either nothing or that value. A copied node starts empty.
+template <class T>
+class WriteOnce {
 public:
-    OperatorRuleSlot() = default;
-    OperatorRuleSlot(const OperatorRuleSlot&) {}
-    OperatorRuleSlot& operator=(const OperatorRuleSlot&) { return *this; }
-    ~OperatorRuleSlot() { delete rule_.load(std::memory_order_acquire); }
+    WriteOnce() = default;
+    WriteOnce(const WriteOnce&) {}
+    WriteOnce& operator=(const WriteOnce&) { return *this; }
+    ~WriteOnce() { delete value_.load(std::memory_order_acquire); }
 
-    const OperatorRule* get() const { return rule_.load(std::memory_order_acquire); }
-    void offer(OperatorRule rule) const {
-        if (get()) return;
-        auto* fresh = new OperatorRule(std::move(rule));
-        const OperatorRule* expected = nullptr;
-        if (!rule_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) delete fresh;
+    const T* get() const { return value_.load(std::memory_order_acquire); }
+    // The value kept: this one, or one another thread offered first.
+    const T* offer(T value) const {
+        if (const T* kept = get()) return kept;
+        auto* fresh = new T(std::move(value));
+        const T* expected = nullptr;
+        if (value_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
+        delete fresh;
+        return expected;
     }
 
 private:
-    mutable std::atomic<const OperatorRule*> rule_{nullptr};
+    mutable std::atomic<const T*> value_{nullptr};
 };
+using OperatorRuleSlot = WriteOnce<OperatorRule>;
 
 // What a row reference [name] reads, decided when the node is made: the
 // element or the accumulator some levels out ("_", "acc", "_^1", "acc^2", ...),
@@ -99,6 +104,10 @@ struct Call {
     std::string name;  // always lower case
     std::vector<NodePtr> args;
     uint64_t position = 0;
+    // A row-scoped call with its closure rewritten to a row expression. The
+    // rewrite depends on the built-ins alone, so it is made once per node,
+    // and the rewritten nodes keep what they resolve from one row to the next.
+    WriteOnce<Call> row_scoped{};
 };
 struct Cast { NodePtr value; std::string target; std::string written_target; };
 struct MethodCall { NodePtr receiver; std::string method; std::vector<NodePtr> args; };
