@@ -213,8 +213,9 @@ def test_program_limits_bound_every_run_and_survive_pickling():
             runner.evaluate({"n": 100000})
 
 
-# Row scopes read the element, accumulator, row or column they name, however
-# deep the closures nest; outcomes as they were before row scopes became frames.
+# Row scopes read the element, accumulator, row, column or closure parameter
+# they name, however deep the closures nest; outcomes as they were before row
+# scopes became frames.
 @pytest.mark.parametrize(
     "source, expected",
     [
@@ -304,6 +305,49 @@ def test_program_limits_bound_every_run_and_survive_pickling():
          ("{'a': [2], 'x': [6]}", 'table{a: int, x: int}')),
         ('map(array(1, 2), |q| q * x)',
          ('[12, 24]', 'array{int}')),
+        # Closure parameters: read from slots, beside the scope the closure was made in.
+        ('let f = |x: int, x: int| x; f(1, 2)',
+         ('Duplicate parameter name "x".', 17)),
+        ('let f = |sum: int| sum + sum(array(1, 2)); f(10)',
+         ('13', 'int')),
+        ('let f = |k: int| map(array(|y: int| k * y), |g| g(3)); f(2)',
+         ('[6]', 'array{int}')),
+        ('let x = 5; let f = |x: int| x * 2; f(3) + x',
+         ('11', 'int')),
+        ('let g = |y: int| y + 1; let f = |x: int| g(x) * 2; f(3)',
+         ('8', 'int')),
+        ('let f = |n: int| map(array(1), |a| map(array(2), |b| a + b + n)); f(100)',
+         ('[[103]]', 'array{array{int}}')),
+        ('let f = |n: int| map(filter(array(1), [_] > 5), [_] * n); f(2)',
+         ('[]', 'array{int}')),
+        ('let f = |n: int| take(map(1..∞, |y| y * n), 2); f(3)',
+         ('[3, 6]', 'array{int}')),
+        ('let f = |n: int| 10 / n; f(0)',
+         ('Cannot divide by zero.', 20)),
+        ('let f = |n: int| reduce(array(1, 2), n, |acc, x| acc * x + n); f(2)',
+         ('10', 'int')),
+        ('let t = table(column("a", 1, 2)); let f = |k: int| filter(t, [a] > k); f(1)',
+         ("{'a': [2]}", 'table{a: int}')),
+        ('let mk = |k: int| |y: int| y + k; mk(1)',
+         ("'(int) -> int'", '(int) -> int')),
+        ('let f = |k: int| map(array(1, 2), |x| map(array(|y: int| y + x + k), |g| g(10))); f(100)',
+         ('[[111], [112]]', 'array{array{int}}')),
+        ('let f = |a: int, b: text| concat(b, a::TEXT); map(array(1, 2), f([_], name))',
+         ("['bolts1', 'bolts2']", 'array{text}')),
+        ('let f = |q: currency| q * 2; f(price) + price',
+         ('Currency($37.50)', 'currency')),
+        ('let f = |n: int| if(n > 0, n, 0 - n); map(array(-2, 3), f([_]))',
+         ('[2, 3]', 'array{int}')),
+        ('let f = |n: int| match n { 1 => "one", _ => "many" }; f(1)',
+         ("'one'", 'text')),
+        ('let f = |d: decimal| rate * d; map(array(1.5, 2.0), f([_]))',
+         ("[Decimal('0.075'), Decimal('0.100')]", 'array{decimal}')),
+        ('let f = |n: int| map(array(1, 2), |e| e + n); let g = |m: int| f(m) ; g(5)',
+         ('[6, 7]', 'array{int}')),
+        ('let f = |n: int| n * [_]; map(array(1, 2), f(2))',
+         ('[_] can only be used inside a row/element expression (filter()/extend()/sort() on a table, or map()/filter()/reduce()/any()/all()/sort() on an array or column).', 21)),
+        ('let f = |n: int| sum(map(array(1, 2, 3), |e| sum(map(array(e), |z| z * n + e)))); f(10)',
+         ('66', 'int')),
     ],
 )
 def test_row_scopes_on_both_roads(source, expected):

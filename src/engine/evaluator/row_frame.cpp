@@ -25,7 +25,8 @@ TableRows::TableRows(std::shared_ptr<const Table> table) : table_(std::move(tabl
     lowered_.reserve(table_->schema.size());
     for (const auto& [name, type] : table_->schema) {
         lowered_.push_back(ascii_lower(name));
-        shadows_slots_ = shadows_slots_ || row_slot_of(lowered_.back()).kind != RowSlot::Kind::Column;
+        RowSlot::Kind kind = row_slot_of(lowered_.back()).kind;
+        shadows_slots_ = shadows_slots_ || kind == RowSlot::Kind::Element || kind == RowSlot::Kind::Accumulator;
     }
 }
 
@@ -62,18 +63,30 @@ const Value* RowScope::find(std::string_view lowered) const {
 }
 
 // "_^2" is "_^1" one level out and "_" two levels out; at each level a column
-// of the name that level sees comes first, as a table row's columns do.
+// of the name that level sees comes first, as a table row's columns do
+// (parameters were never columns).
 const Value* RowScope::find_slot(RowSlot slot) const {
+    bool parameter = slot.kind == RowSlot::Kind::Parameter;
     const RowScope* level = this;
     for (RowSlot seen = slot;; --seen.depth) {
-        if (level->rows_ && level->rows_->shadows_slots()) {
+        if (!parameter && level->rows_ && level->rows_->shadows_slots()) {
             if (auto column = level->rows_->column_named(slot_name(seen))) return level->cell(*column);
         }
         if (seen.depth == 0) break;
         level = level->outer_;
         if (!level) return nullptr;
     }
+    if (parameter) {
+        const auto* values = level->parameters_;
+        return values && slot.index < values->size() ? &(*values)[slot.index] : nullptr;
+    }
     return slot.kind == RowSlot::Kind::Element ? level->element_ : level->accumulator_;
+}
+
+RowScope RowScope::for_call(const RowScope* made_in, const std::vector<Value>& arguments) {
+    RowScope scope = made_in ? *made_in : RowScope(nullptr, nullptr, nullptr);
+    scope.parameters_ = &arguments;
+    return scope;
 }
 
 TypeMap seen_one_level_in(const TypeMap& enclosing) {
@@ -101,6 +114,10 @@ TypeMap RowScope::types() const {
         }
         if (level.element_) inner.insert_or_assign("_", type_of(*level.element_));
         if (level.accumulator_) inner.insert_or_assign("acc", type_of(*level.accumulator_));
+        if (level.parameters_) {
+            for (uint32_t i = 0; i < level.parameters_->size(); ++i)
+                inner.insert_or_assign(slot_name({RowSlot::Kind::Parameter, 0, i}), type_of((*level.parameters_)[i]));
+        }
         types = std::move(inner);
     }
     return types;
@@ -114,7 +131,8 @@ std::shared_ptr<const CapturedRowScope> CapturedRowScope::of(const RowScope* sco
 CapturedRowScope::CapturedRowScope(const RowScope& scope) {
     for (const RowScope* level = &scope; level; level = level->outer_) {
         levels_.push_back({level->element_ ? std::optional<Value>(*level->element_) : std::nullopt,
-                           level->accumulator_ ? std::optional<Value>(*level->accumulator_) : std::nullopt});
+                           level->accumulator_ ? std::optional<Value>(*level->accumulator_) : std::nullopt,
+                           level->parameters_ ? std::optional(*level->parameters_) : std::nullopt});
         frames_.push_back(*level);
     }
     // Pointers are taken only now that neither vector grows any more.
@@ -122,6 +140,7 @@ CapturedRowScope::CapturedRowScope(const RowScope& scope) {
         RowScope& frame = frames_[i];
         frame.element_ = levels_[i].element ? &*levels_[i].element : nullptr;
         frame.accumulator_ = levels_[i].accumulator ? &*levels_[i].accumulator : nullptr;
+        frame.parameters_ = levels_[i].parameters ? &*levels_[i].parameters : nullptr;
         frame.outer_ = i + 1 < frames_.size() ? &frames_[i + 1] : nullptr;
     }
 }

@@ -1,6 +1,7 @@
 // Row scopes as frames: what [name] reads inside a row-scoped call. A level
 // is a table row (the table and a row index) or an element (and, in reduce,
 // the accumulator), and points one level out, where "_^1" and "acc^1" read.
+// A closure's parameters are slots of the level its body runs in.
 // The loops set a row index or an element pointer per row, so a row costs no
 // map, no copied cell and no allocation.
 #pragma once
@@ -51,8 +52,14 @@ public:
         : rows_(std::move(rows)), row_(row), outer_(outer) {}
     RowScope(const Value* element, const Value* accumulator, const RowScope* outer)
         : element_(element), accumulator_(accumulator), outer_(outer) {}
+    // A closure's call: the scope it was made in (or none) with its arguments
+    // as parameters. A level of its own for nothing else, so "_^1" in the
+    // body still reads what it read where the closure was made.
+    static RowScope for_call(const RowScope* made_in, const std::vector<Value>& arguments);
 
     void set_row(size_t row) { row_ = row; }
+    // The parameters of the closure call this level runs (none outside one).
+    const std::vector<Value>* parameters() const { return parameters_; }
     void set_element(const Value* element) { element_ = element; }
 
     // What the reference reads here, or null when this scope has no such name.
@@ -73,6 +80,7 @@ private:
     const Value* element_ = nullptr;
     const Value* accumulator_ = nullptr;
     const RowScope* outer_ = nullptr;
+    const std::vector<Value>* parameters_ = nullptr;
 };
 
 // A row scope that owns what it reads, for a closure or a lazy step that
@@ -91,6 +99,7 @@ private:
     struct Level {
         std::optional<Value> element;
         std::optional<Value> accumulator;
+        std::optional<std::vector<Value>> parameters;
     };
     std::vector<Level> levels_;     // innermost first; the frames point into them
     std::vector<RowScope> frames_;

@@ -9,15 +9,18 @@ namespace zerith {
 
 namespace {
 
-using Renames = std::vector<std::pair<std::string, RowSlot::Kind>>;  // parameter -> the slot it reads
+using Renames = std::vector<std::pair<std::string, RowSlot>>;  // parameter -> the slot it reads, at depth 0
 
 struct Substitution {
     const FunctionTable& functions;
+    // Parameters that share a name with a function are not renamed where
+    // called: the call reaches the function, as it does in a checked body.
+    bool calls_reach_functions = false;
 
     // The parameter's slot name at this depth, when the name is a renamed parameter.
     std::optional<std::string> find(const Renames& renames, const std::string& name, size_t depth) const {
-        for (const auto& [param, kind] : renames)
-            if (param == name) return slot_name({kind, static_cast<uint32_t>(depth)});
+        for (const auto& [param, slot] : renames)
+            if (param == name) return slot_name({slot.kind, static_cast<uint32_t>(depth), slot.index});
         return std::nullopt;
     }
 
@@ -40,7 +43,9 @@ struct Substitution {
 
     Result<NodePtr> call(const Node& node, const Call& c, const Renames& renames, size_t depth) const {
         Call out{c.name, {}, c.position};
-        if (auto slot = find(renames, c.name, depth)) out.name = std::move(*slot);
+        if (!(calls_reach_functions && functions.contains(c.name))) {
+            if (auto slot = find(renames, c.name, depth)) out.name = std::move(*slot);
+        }
         for (size_t i = 0; i < c.args.size(); ++i) {
             TRY(NodePtr arg, rebuild(c.args[i], renames, opens_row_scope(c, i) ? depth + 1 : depth));
             out.args.push_back(std::move(arg));
@@ -180,16 +185,25 @@ Result<std::optional<Call>> resolve_lambda_row_scope_arg(const Call& call, const
     }
     Renames renames;
     if (single) {
-        renames.emplace_back(closure.params[0].name, RowSlot::Kind::Element);
+        renames.emplace_back(closure.params[0].name, RowSlot{RowSlot::Kind::Element});
     } else {
-        renames.emplace_back(closure.params[0].name, RowSlot::Kind::Accumulator);
-        if (count == 2) renames.emplace_back(closure.params[1].name, RowSlot::Kind::Element);
+        renames.emplace_back(closure.params[0].name, RowSlot{RowSlot::Kind::Accumulator});
+        if (count == 2) renames.emplace_back(closure.params[1].name, RowSlot{RowSlot::Kind::Element});
     }
     Substitution substitution{functions};
     TRY(NodePtr body, substitution.rebuild(closure.body, renames, 0));
     Call rewritten = call;
     rewritten.args[index] = std::move(body);
     return std::optional<Call>(std::move(rewritten));
+}
+
+Result<NodePtr> with_parameter_slots(const Closure& closure, size_t base, const FunctionTable& functions) {
+    Renames renames;
+    // A name given twice reads the later argument.
+    for (size_t i = closure.params.size(); i-- > 0;)
+        renames.emplace_back(closure.params[i].name,
+                             RowSlot{RowSlot::Kind::Parameter, 0, static_cast<uint32_t>(base + i)});
+    return Substitution{functions, true}.rebuild(closure.body, renames, 0);
 }
 
 Result<std::optional<Call>> resolve_struct_schema_arg(const Call& call, size_t index, const FunctionTable& functions) {

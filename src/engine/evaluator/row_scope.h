@@ -16,6 +16,10 @@ Result<TypeMap> row_scope_types(const Type& first_arg, const std::string& functi
 // `f(xs, |x| body)` for row-scoped f becomes `f(xs, body[x := [_]])`.
 Result<std::optional<Call>> resolve_lambda_row_scope_arg(const Call& call, const FunctionSpec& spec,
                                                          const FunctionTable& functions);
+// A closure's body reading its parameters from slots: the i-th parameter
+// becomes [%(base + i)], one row scope further out per row-scoped call it is
+// read inside ("%0^1").
+Result<NodePtr> with_parameter_slots(const Closure& closure, size_t base, const FunctionTable& functions);
 // `table(Point)` becomes `table("x:decimal, y:decimal")`.
 Result<std::optional<Call>> resolve_struct_schema_arg(const Call& call, size_t index, const FunctionTable& functions);
 

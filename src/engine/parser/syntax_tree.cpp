@@ -47,25 +47,42 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
     }
 }
 
+// A whole number from 0 written without leading zeros, or nothing.
+std::optional<uint32_t> plain_number(std::string_view text) {
+    if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+    uint32_t n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return n;
+}
+
 }  // namespace
 
 RowSlot row_slot_of(std::string_view lowered) {
-    for (auto [base, kind] : {std::pair{std::string_view("_"), RowSlot::Kind::Element},
-                              std::pair{std::string_view("acc"), RowSlot::Kind::Accumulator}}) {
-        if (!lowered.starts_with(base)) continue;
-        std::string_view rest = lowered.substr(base.size());
-        if (rest.empty()) return {kind, 0};
-        // "^" and a depth from 1, written without leading zeros
-        if (rest.size() < 2 || rest[0] != '^' || rest[1] == '0') continue;
-        uint32_t depth = 0;
-        auto [end, error] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), depth);
-        if (error == std::errc() && end == rest.data() + rest.size()) return {kind, depth};
+    RowSlot slot;
+    std::string_view base = lowered.substr(0, lowered.find('^'));
+    if (base == "_") {
+        slot.kind = RowSlot::Kind::Element;
+    } else if (base == "acc") {
+        slot.kind = RowSlot::Kind::Accumulator;
+    } else if (auto index = base.starts_with('%') ? plain_number(base.substr(1)) : std::nullopt) {
+        slot.kind = RowSlot::Kind::Parameter;
+        slot.index = *index;
+    } else {
+        return {};
     }
-    return {};
+    if (base.size() == lowered.size()) return slot;
+    // "^" and a depth from 1
+    auto depth = plain_number(lowered.substr(base.size() + 1));
+    if (!depth || *depth == 0) return {};
+    slot.depth = *depth;
+    return slot;
 }
 
 std::string slot_name(RowSlot slot) {
-    std::string base = slot.kind == RowSlot::Kind::Accumulator ? "acc" : "_";
+    std::string base = slot.kind == RowSlot::Kind::Accumulator ? "acc"
+                       : slot.kind == RowSlot::Kind::Parameter ? "%" + std::to_string(slot.index)
+                                                               : "_";
     return slot.depth == 0 ? base : base + "^" + std::to_string(slot.depth);
 }
 

@@ -58,15 +58,17 @@ using OperatorRuleSlot = WriteOnce<OperatorRule>;
 
 // What a row reference [name] reads, decided when the node is made: the
 // element or the accumulator some levels out ("_", "acc", "_^1", "acc^2", ...),
-// or a column of the innermost row.
+// a closure's parameter ("%0", "%1^2": closure bodies are rewritten to these
+// names, which no source can spell), or a column of the innermost row.
 struct RowSlot {
-    enum class Kind : uint8_t { Column, Element, Accumulator };
+    enum class Kind : uint8_t { Column, Element, Accumulator, Parameter };
     Kind kind = Kind::Column;
     uint32_t depth = 0;
+    uint32_t index = 0;  // of a parameter
 };
 // The slot a lower-case name stands for; a Column slot for any other name.
 RowSlot row_slot_of(std::string_view lowered);
-// The name of an element or accumulator slot: "_", "acc^2".
+// The name of an element, accumulator or parameter slot: "_", "acc^2", "%1".
 std::string slot_name(RowSlot slot);
 
 // The column a row reference found in the last table it met, kept so the
@@ -115,7 +117,17 @@ struct StructLiteral { std::string name; std::vector<std::pair<std::string, Node
 struct MatchArm { NodePtr pattern; NodePtr body; };
 struct Match { NodePtr subject; std::vector<MatchArm> arms; NodePtr default_arm; /* may be null */ };
 struct LambdaParam { std::string name; std::optional<Type> annotation; uint64_t position = 0; };
-struct Closure { std::vector<LambdaParam> params; NodePtr body; };
+// A closure body with its parameters read from slots from `base` on.
+struct SlottedBody {
+    size_t base = 0;
+    NodePtr body;
+};
+struct Closure {
+    std::vector<LambdaParam> params;
+    NodePtr body;
+    // Made once per node; the base is the same wherever the node is evaluated.
+    WriteOnce<SlottedBody> slotted{};
+};
 
 using NodeData = std::variant<Literal, Identifier, ColumnRef, UnaryOp, BinaryOp, Call, Cast,
                               MethodCall, StructLiteral, Match, Closure>;
