@@ -128,6 +128,32 @@ def test_eight_threads_share_the_cache():
     assert wrong == []
 
 
+def test_threads_sharing_a_row_expression_read_their_own_tables():
+    # Sessions whose tables have one type share the cached program, so its row
+    # references remember columns found in other threads' tables.
+    source = 'sum(extend(filter(t, [b] > 2), "c", [a] * 10 + [b])::c)'
+    wrong = []
+
+    def work(n):
+        try:
+            session = zerith.Calculator()
+            session.eval(f'let t = table(column("a", 1, {n}, 9), column("b", 7, 2, {n}))')
+            expected = 10 + 7 + (10 * 9 + n if n > 2 else 0)
+            for _ in range(200):
+                got = session.eval(source)
+                if got != expected:
+                    wrong.append((n, got))
+        except zerith.ZerithError as error:
+            wrong.append((n, str(error)))
+
+    threads = [threading.Thread(target=work, args=(n,)) for n in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert wrong == []
+
+
 def test_sessions_with_different_declarations_do_not_share_programs():
     doubling, tripling = zerith.Calculator(), zerith.Calculator()
     doubling.eval("fn f(x: int) -> int = x * 2")
