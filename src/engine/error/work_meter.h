@@ -37,8 +37,9 @@ struct WorkMeter {
     WorkLimits limits;
     std::string_view stopped;  // once stopped, every later step fails the same way
 };
-// Constant-initialised, so reading it needs no initialisation check, and
-// local to the module, so the evaluator's thread-locals share one look-up.
+// Every evaluated node reads it, so it is constant-initialised (a read needs
+// no initialisation check) and local to the module (found from the module's
+// own thread-local block, without a look-up by symbol).
 extern constinit thread_local WorkMeter meter [[gnu::visibility("hidden"), gnu::tls_model("local-dynamic")]];
 Result<void> checkpoint();
 }  // namespace detail
