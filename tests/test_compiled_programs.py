@@ -154,6 +154,32 @@ def test_eight_threads_share_the_cache():
     assert wrong == []
 
 
+def test_threads_sharing_a_row_expression_read_their_own_tables():
+    # Sessions whose tables have one type share the cached program, so its row
+    # references remember columns found in other threads' tables.
+    source = 'sum(extend(filter(t, [b] > 2), "c", [a] * 10 + [b])::c)'
+    wrong = []
+
+    def work(n):
+        try:
+            session = zerith.Calculator()
+            session.eval(f'let t = table(column("a", 1, {n}, 9), column("b", 7, 2, {n}))')
+            expected = 10 + 7 + (10 * 9 + n if n > 2 else 0)
+            for _ in range(200):
+                got = session.eval(source)
+                if got != expected:
+                    wrong.append((n, got))
+        except zerith.ZerithError as error:
+            wrong.append((n, str(error)))
+
+    threads = [threading.Thread(target=work, args=(n,)) for n in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert wrong == []
+
+
 def test_sessions_with_different_declarations_do_not_share_programs():
     doubling, tripling = zerith.Calculator(), zerith.Calculator()
     doubling.eval("fn f(x: int) -> int = x * 2")
@@ -237,3 +263,150 @@ def test_program_limits_bound_every_run_and_survive_pickling():
     for runner in (program, pickle.loads(pickle.dumps(program))):
         with pytest.raises(zerith.ZerithError, match="The calculation exceeded its step budget"):
             runner.evaluate({"n": 100000})
+
+
+# Row scopes read the element, accumulator, row, column or closure parameter
+# they name, however deep the closures nest; outcomes as they were before row
+# scopes became frames.
+@pytest.mark.parametrize(
+    "source, expected",
+    [
+        ('map(array(1, 2), |x| map(array(10, 20), |y| x + y))',
+         ('[[11, 21], [12, 22]]', 'array{array{int}}')),
+        ('map(array(1, 2), |x| filter(array(1, 2, 3), |y| y > x))',
+         ('[[2, 3], [3]]', 'array{array{int}}')),
+        ('map(array(1, 2), |a| map(array(10), |b| map(array(100), |c| a + b + c)))',
+         ('[[[111]], [[112]]]', 'array{array{array{int}}}')),
+        ('map(array(1, 2), |x| map(array(10), [_] + x))',
+         ('[[11], [12]]', 'array{array{int}}')),
+        ('map(array(1, 2), [_] * sum(map(array(3, 4), [_])))',
+         ('[7, 14]', 'array{int}')),
+        ('reduce(array(1, 2, 3), 0, |acc, x| acc + sum(map(array(1, 2), |y| y * x)))',
+         ('18', 'int')),
+        ('reduce(array(1, 2), 0, |acc, x| acc + sum(map(array(10, 20), |y| acc + y)))',
+         ('120', 'int')),
+        ('reduce(array(1, 2), 0, |acc, x| acc + rowcount(filter(table(column("acc", 1, 5)), [acc] > x)))',
+         ('2', 'int')),
+        ('reduce(array(1, 2), 100, |acc, x| acc - rowcount(filter(table(column("acc", 1, 5)), [acc] > acc)))',
+         ('100', 'int')),
+        ('let f = |x: int| map(array(1, 2), |y| x * y); f(3)',
+         ('[3, 6]', 'array{int}')),
+        ('let f = |y: int| y * 2; map(array(1, 2), f([_]))',
+         ('[2, 4]', 'array{int}')),
+        ('let f = |y: int| y * 2; map(array(1, 2), |x| f(x) + x)',
+         ('[3, 6]', 'array{int}')),
+        ('map(array(1, 2), |x| take(map(1..∞, |y| y * x), 3))',
+         ('[[1, 2, 3], [2, 4, 6]]', 'array{array{int}}')),
+        ('map(array(2, 3), |m| sum(take(filter(1..∞, |y| y % m = 0), 3)))',
+         ('[12, 18]', 'array{int}')),
+        ('let qty = 5; let t = table(column("qty", 1, 7)); filter(t, [qty] > qty)',
+         ("{'qty': [7]}", 'table{qty: int}')),
+        ('let qty = 5; let t = table(column("qty", 1, 7)); extend(t, "over", [qty] - qty)',
+         ("{'qty': [1, 7], 'over': [-4, 2]}", 'table{qty: int, over: int}')),
+        ('filter(table(column("Qty", 1, 7)), [QTY] > 2)',
+         ("{'qty': [7]}", 'table{qty: int}')),
+        ('filter(table(column("a", 1)), [b] > 0)',
+         ('Unknown column "b" in this row scope.', 30)),
+        ('map(array(1, 2), [b])',
+         ('Unknown column "b" in this row scope.', 17)),
+        ('[a] + 1',
+         ('[a] can only be used inside a row/element expression (filter()/extend()/sort() on a table, or map()/filter()/reduce()/any()/all()/sort() on an array or column).', 0)),
+        ('map(array(1, 2), |x| rowcount(filter(table(column("a", 1, 2, 3)), [a] > x)))',
+         ('[2, 1]', 'array{int}')),
+        ('map(array(1, 2), |x| sort(table(column("a", 3, 1, 2)), [a] * x, "desc"))',
+         ("[{'a': [3, 2, 1]}, {'a': [3, 2, 1]}]", 'array{table{a: int}}')),
+        ('sort(table(column("k", 1, 1, 0), column("v", "a", "b", "c")), [k])',
+         ("{'k': [0, 1, 1], 'v': ['c', 'a', 'b']}", 'table{k: int, v: text}')),
+        ('sort(table(column("k", 1, 1, 0), column("v", "a", "b", "c")), [k], "desc")',
+         ("{'k': [1, 1, 0], 'v': ['a', 'b', 'c']}", 'table{k: int, v: text}')),
+        ('map(array(1, 0), |x| sum(map(array(1), |y| y / x)))',
+         ('Cannot divide by zero.', 45)),
+        ('filter(table(column("a", 1, 0)), 1 / [a] > 0)',
+         ('Cannot divide by zero.', 35)),
+        ('let t = table(column("a", 1, 2)); map(array(10, 20), |x| sum(extend(t, "b", [a] + x)::b))',
+         ('[23, 43]', 'array{int}')),
+        ('let t = table(column("a", 1, 2)); filter(t, any(array(1, 2), |y| y = [a]))',
+         ('Unknown column "a" in this row scope.', 69)),
+        ('any(array(1, 2, 3), |x| all(array(1, 2), |y| y < x))',
+         ('True', 'boolean')),
+        ('let t = table(column("x", 1, 2)); map(array(5), |x| rowcount(filter(t, [x] < x)))',
+         ('[2]', 'array{int}')),
+        ('map(array(array(1, 2), array(3)), |xs| map(xs, |x| x + len(xs)))',
+         ('[[3, 4], [4]]', 'array{array{int}}')),
+        ('map(array(1, 2), |x| map(filter(array(1, 2, 3), |y| y <> x), |z| z * x))',
+         ('[[2, 3], [2, 6]]', 'array{array{int}}')),
+        ('filter(map(array(1, 2, 3), [_] * 2), [_] > 2)',
+         ('[4, 6]', 'array{int}')),
+        ('reduce(array("a", "b"), "", |acc, s| concat(acc, s, map(array(1), |n| s)::text))',
+         ('Cannot cast array{text} to text.', 72)),
+        ('map(array(1, 2), |x| reduce(array(1, 2), x, |acc, y| acc * y + x))',
+         ('[5, 10]', 'array{int}')),
+        ('map(array(|y: int| y + 1, |y: int| y * 2), |f| f(10))',
+         ('[11, 20]', 'array{int}')),
+        ('map(array(1, 2), |x| map(array(|y: int| y + x, |y: int| y * x), |f| f(10)))',
+         ('[[11, 10], [12, 20]]', 'array{array{int}}')),
+        ('map(array(1, 2), |x| map(array(|y: int| y + sum(map(array(x), |z| z + x))), |f| f(10)))',
+         ('[[12], [14]]', 'array{array{int}}')),
+        ('reduce(array(1, 2), 0, |acc, x| sum(map(array(|y: int| y + acc + x), |f| f(acc))))',
+         ('4', 'int')),
+        ('map(array(1, 2), |x| map(array(|y: int| y / (x - 1)), |f| f(10)))',
+         ('Cannot divide by zero.', 42)),
+        ('let t = table(column("a", 1, 2)); map(array(3), |x| extend(t, "b", map(array(|y: int| y * [a] + x), |f| f(10))))',
+         ("[{'a': [1, 2], 'b': [[13], [23]]}]", 'array{table{a: int, b: array{int}}}')),
+        ('let t = table(column("a", 1, 2), column("x", 5, 6)); filter(t, [x] > x - 7)',
+         ("{'a': [2], 'x': [6]}", 'table{a: int, x: int}')),
+        ('map(array(1, 2), |q| q * x)',
+         ('[12, 24]', 'array{int}')),
+        # Closure parameters: read from slots, beside the scope the closure was made in.
+        ('let f = |x: int, x: int| x; f(1, 2)',
+         ('Duplicate parameter name "x".', 17)),
+        ('let f = |sum: int| sum + sum(array(1, 2)); f(10)',
+         ('13', 'int')),
+        ('let f = |k: int| map(array(|y: int| k * y), |g| g(3)); f(2)',
+         ('[6]', 'array{int}')),
+        ('let x = 5; let f = |x: int| x * 2; f(3) + x',
+         ('11', 'int')),
+        ('let g = |y: int| y + 1; let f = |x: int| g(x) * 2; f(3)',
+         ('8', 'int')),
+        ('let f = |n: int| map(array(1), |a| map(array(2), |b| a + b + n)); f(100)',
+         ('[[103]]', 'array{array{int}}')),
+        ('let f = |n: int| map(filter(array(1), [_] > 5), [_] * n); f(2)',
+         ('[]', 'array{int}')),
+        ('let f = |n: int| take(map(1..∞, |y| y * n), 2); f(3)',
+         ('[3, 6]', 'array{int}')),
+        ('let f = |n: int| 10 / n; f(0)',
+         ('Cannot divide by zero.', 20)),
+        ('let f = |n: int| reduce(array(1, 2), n, |acc, x| acc * x + n); f(2)',
+         ('10', 'int')),
+        ('let t = table(column("a", 1, 2)); let f = |k: int| filter(t, [a] > k); f(1)',
+         ("{'a': [2]}", 'table{a: int}')),
+        ('let mk = |k: int| |y: int| y + k; mk(1)',
+         ("'(int) -> int'", '(int) -> int')),
+        ('let f = |k: int| map(array(1, 2), |x| map(array(|y: int| y + x + k), |g| g(10))); f(100)',
+         ('[[111], [112]]', 'array{array{int}}')),
+        ('let f = |a: int, b: text| concat(b, a::TEXT); map(array(1, 2), f([_], name))',
+         ("['bolts1', 'bolts2']", 'array{text}')),
+        ('let f = |q: currency| q * 2; f(price) + price',
+         ('Currency($37.50)', 'currency')),
+        ('let f = |n: int| if(n > 0, n, 0 - n); map(array(-2, 3), f([_]))',
+         ('[2, 3]', 'array{int}')),
+        ('let f = |n: int| match n { 1 => "one", _ => "many" }; f(1)',
+         ("'one'", 'text')),
+        ('let f = |d: decimal| rate * d; map(array(1.5, 2.0), f([_]))',
+         ("[Decimal('0.075'), Decimal('0.100')]", 'array{decimal}')),
+        ('let f = |n: int| map(array(1, 2), |e| e + n); let g = |m: int| f(m) ; g(5)',
+         ('[6, 7]', 'array{int}')),
+        ('let f = |n: int| n * [_]; map(array(1, 2), f(2))',
+         ('[_] can only be used inside a row/element expression (filter()/extend()/sort() on a table, or map()/filter()/reduce()/any()/all()/sort() on an array or column).', 21)),
+        ('let f = |n: int| sum(map(array(1, 2, 3), |e| sum(map(array(e), |z| z * n + e)))); f(10)',
+         ('66', 'int')),
+    ],
+)
+def test_row_scopes_on_both_roads(source, expected):
+    for call in (_zerith._reference_evaluate_expression, zerith.evaluate_expression):
+        try:
+            result = call(source, VARIABLES)
+            got = (repr(result.value), result.category)
+        except zerith.ExpressionError as error:
+            got = (error.message, error.position)
+        assert got == expected

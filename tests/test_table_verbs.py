@@ -186,3 +186,30 @@ def test_row_closure_reads_the_enclosing_element():
 def test_failing_row_expression_stops_the_sort():
     source = f"sort({FRUIT}, 6 / ([price] - 1))"
     assert failure(source) == f"Cannot divide by zero. (at position {source.index('6 /') + 2})"
+
+
+
+# Keys that order as integers are sorted on a key column made once; the order
+# must be the one comparing values gives, ties kept in input order both ways.
+@pytest.mark.parametrize(
+    "cells, keys",
+    [
+        ("2.50, -0.0, 1.0, 2.5, 0.00, -1.25, 1.000", [2.5, 0, 1, 2.5, 0, -1.25, 1]),
+        # Too wide for one common scale: compared value by value.
+        ("7922816251426433759354395033.5, 0.0000000000000000000000000001, -5.0, 0.0000000000000000000000000001",
+         [Decimal("7922816251426433759354395033.5"), Decimal("1e-28"), -5, Decimal("1e-28")]),
+        ("$3, $1.5, -$2, $3.00, $1.50", [3, 1.5, -2, 3, 1.5]),
+        ("2024-03-01, 1969-12-31, 2024-03-01, 0001-01-01", [20240301, 19691231, 20240301, 10101]),
+        ("2024-03-01 10:30, 2024-03-01 09:15:30, 1969-12-31 23:59, 2024-03-01 10:30",
+         [2024030110_3000, 2024030109_1530, 1969123123_5900, 2024030110_3000]),
+        ("10:30, 09:15:30, 23:59, 10:30, 00:00", [10_3000, 9_1530, 23_5900, 10_3000, 0]),
+        ('"b", "B", "a", "b"', ["b", "B", "a", "b"]),
+    ],
+)
+@pytest.mark.parametrize("descending", [False, True])
+def test_sort_keeps_the_order_values_compare_in(cells, keys, descending):
+    rows = ", ".join(str(i) for i in range(len(keys)))
+    table = f'table(column("k", {cells}), column("i", {rows}))'
+    direction = ', "desc"' if descending else ""
+    expected = sorted(range(len(keys)), key=keys.__getitem__, reverse=descending)
+    assert zerith.evaluate(f"sort({table}, [k]{direction})")["i"] == expected

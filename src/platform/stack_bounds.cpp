@@ -12,9 +12,9 @@ namespace {
 // before the next guard (an operator, a cast, formatting a value).
 constexpr uintptr_t STACK_MARGIN = 64 * 1024;
 
-// The lowest address a guarded frame may use, found once per thread; zero
-// when the thread's bounds are unknown.
-uintptr_t lowest_usable_address() {
+}  // namespace
+
+uintptr_t lowest_usable_stack_address() {
     void* base = nullptr;
 #if defined(__APPLE__)
     base = static_cast<char*>(pthread_get_stackaddr_np(pthread_self())) - pthread_get_stacksize_np(pthread_self());
@@ -28,10 +28,8 @@ uintptr_t lowest_usable_address() {
     return reinterpret_cast<uintptr_t>(base) + STACK_MARGIN;
 }
 
-}  // namespace
-
 bool stack_is_low() {
-    static thread_local const uintptr_t lowest = lowest_usable_address();
+    static thread_local const uintptr_t lowest = lowest_usable_stack_address();
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < lowest;
 }
 

@@ -49,6 +49,8 @@ WorkScope::~WorkScope() { detail::meter = saved_; }
 
 namespace detail {
 
+constinit thread_local WorkMeter meter;
+
 Result<void> checkpoint() {
     WorkMeter& m = meter;
     if (!m.stopped.empty()) return fail_with(std::string(m.stopped));

@@ -37,7 +37,10 @@ struct WorkMeter {
     WorkLimits limits;
     std::string_view stopped;  // once stopped, every later step fails the same way
 };
-inline thread_local WorkMeter meter;
+// Every evaluated node reads it, so it is constant-initialised (a read needs
+// no initialisation check) and local to the module (found from the module's
+// own thread-local block, without a look-up by symbol).
+extern constinit thread_local WorkMeter meter [[gnu::visibility("hidden"), gnu::tls_model("local-dynamic")]];
 Result<void> checkpoint();
 }  // namespace detail
 
@@ -56,7 +59,8 @@ private:
 
 // One unit of work; cheap unless a poll or a budget is due.
 inline Result<void> charge_step() {
-    if (++detail::meter.steps < detail::meter.next_check) return {};
+    detail::WorkMeter& m = detail::meter;  // one look-up of the thread's meter
+    if (++m.steps < m.next_check) return {};
     return detail::checkpoint();
 }
 

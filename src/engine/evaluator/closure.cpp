@@ -1,6 +1,8 @@
 #include "engine/evaluator/closure.h"
 
 #include "engine/evaluator/evaluator.h"
+#include "engine/evaluator/row_frame.h"
+#include "engine/evaluator/row_scope.h"
 #include "engine/evaluator/type_checker.h"
 
 namespace zerith {
@@ -29,6 +31,13 @@ std::vector<std::string> called_names(const Node& body) {
     return names;
 }
 
+Result<NodePtr> slotted_body(const Closure& closure, size_t base, const FunctionTable& functions) {
+    if (const SlottedBody* known = closure.slotted.get(); known && known->base == base) return known->body;
+    TRY(NodePtr body, with_parameter_slots(closure, base, functions));
+    if (!closure.slotted.get()) closure.slotted.offer(SlottedBody{base, body});
+    return body;
+}
+
 }  // namespace
 
 Result<Value> make_closure(const Closure& closure, const Environment& env, const RowScope* row) {
@@ -36,7 +45,7 @@ Result<Value> make_closure(const Closure& closure, const Environment& env, const
     TypeMap static_env = types_of(env.variables);
     for (size_t i = 0; i < param_types.size(); ++i) static_env.insert_or_assign(closure.params[i].name, param_types[i]);
     std::optional<TypeMap> row_types;
-    if (row) row_types = types_of(*row);
+    if (row) row_types = row->types();
     TRY(Type result, check_types(*closure.body, static_env, env.functions, row_types ? &*row_types : nullptr));
 
     auto captured = std::make_shared<Environment>();
@@ -46,9 +55,11 @@ Result<Value> make_closure(const Closure& closure, const Environment& env, const
     };
     for (const auto& name : variables_in(*closure.body)) capture(name);
     for (const auto& name : called_names(*closure.body)) capture(name);
-    std::shared_ptr<const RowScope> captured_row = row ? std::make_shared<const RowScope>(*row) : nullptr;
-    std::vector<std::string> names;
-    for (const auto& param : closure.params) names.push_back(param.name);
+    std::shared_ptr<const CapturedRowScope> captured_row = CapturedRowScope::of(row);
+    // Parameters are slots after those of a closure call the closure is made in.
+    const std::vector<Value>* beside = row ? row->parameters() : nullptr;
+    size_t base = beside ? beside->size() : 0;
+    TRY(NodePtr body, slotted_body(closure, base, env.functions));
 
     Type signature = Type::function(param_types, result);
     auto result_type = [param_types, result](const std::vector<Type>& args, const Call& call) -> Result<Type> {
@@ -59,12 +70,15 @@ Result<Value> make_closure(const Closure& closure, const Environment& env, const
         }
         return result;
     };
-    NodePtr body = closure.body;
-    auto impl = [captured, captured_row, names, body](std::vector<Value>& args) -> Result<Value> {
-        Environment call_env = *captured;
-        for (size_t i = 0; i < names.size() && i < args.size(); ++i)
-            call_env.variables.insert_or_assign(names[i], std::move(args[i]));
-        auto value = evaluate_node_inner(*body, call_env, captured_row.get());
+    auto impl = [captured, captured_row, body](std::vector<Value>& args) -> Result<Value> {
+        const RowScope* made_in = captured_row ? captured_row->scope() : nullptr;
+        std::vector<Value> all;
+        if (const std::vector<Value>* beside = made_in ? made_in->parameters() : nullptr) {
+            all = *beside;
+            all.insert(all.end(), args.begin(), args.end());
+        }
+        RowScope scope = RowScope::for_call(made_in, all.empty() ? args : all);
+        auto value = evaluate_node_inner(*body, *captured, &scope);
         if (!value) return std::unexpected(at_position(std::move(value).error(), body->position));
         return value;
     };

@@ -37,6 +37,8 @@ NodePtr fold_unary(const Node& written, const Value& operand) {
 
 NodePtr fold_binary(const Node& written, const Value& left, const Value& right) {
     const auto& op = written.as<BinaryOp>();
+    // Equality answers through its own road first; its slot holds the "=" rule for both.
+    if (op.op == "=" || op.op == "<>") return nullptr;
     const OperatorRule* rule = op.rule.get();
     if (!rule || rule->left_kind != flat_kind(left) || rule->right_kind != flat_kind(right)) return nullptr;
     return literal_of((*rule->binary)(left, right), written.position);

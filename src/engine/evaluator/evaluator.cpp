@@ -5,6 +5,7 @@
 #include "engine/evaluator/closure.h"
 #include "engine/evaluator/names.h"
 #include "engine/evaluator/nesting_guard.h"
+#include "engine/evaluator/row_frame.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/operators/operator_registry.h"
 #include "engine/parser/left_spine.h"
@@ -26,7 +27,7 @@ Result<Value> evaluate_identifier(const Identifier& id, const Environment& env) 
 
 Result<Value> evaluate_column_ref(const ColumnRef& ref, const RowScope* row) {
     if (!row) return fail_with("Row reference [" + ref.name + "] used outside row scope.");
-    if (auto it = row->find(ascii_lower(ref.name)); it != row->end()) return it->second;
+    if (const Value* value = row->find(ref)) return *value;
     return fail_with("Unknown column " + quote_name(ref.name) + " in row scope.");
 }
 
@@ -44,24 +45,33 @@ Result<Value> evaluate_unary(const UnaryOp& op, const Environment& env, const Ro
     return (*rule->func)(operand);
 }
 
+bool is_equality(const std::string& op) { return op == "=" || op == "<>"; }
+
+// "=" and "<>" ask the "=" rule first, so their nodes keep that rule, and
+// only when it answered; a pair it has no answer for goes on to the
+// operator's own rule, which such a node never keeps.
 Result<Value> apply_binary(const BinaryOp& op, const Value& left, const Value& right) {
-    if (op.op == "=" || op.op == "<>") {
-        TRY(std::optional<bool> same, equals(left, right));
-        if (same) return Value(op.op == "=" ? *same : !*same);
-    }
+    bool equality = is_equality(op.op);
     uint32_t left_kind = flat_kind(left);
     uint32_t right_kind = flat_kind(right);
     bool flat = left_kind && right_kind;
     if (const OperatorRule* known = op.rule.get();
-        known && flat && known->left_kind == left_kind && known->right_kind == right_kind)
-        return (*known->binary)(left, right);
+        known && flat && known->left_kind == left_kind && known->right_kind == right_kind) {
+        if (!equality) return (*known->binary)(left, right);
+        TRY(Value same, (*known->binary)(left, right));
+        return Value((same.is<bool>() && same.as<bool>()) == (op.op == "="));
+    }
+    if (equality) {
+        TRY(std::optional<bool> same, equals(left, right, flat ? &op.rule : nullptr));
+        if (same) return Value(op.op == "=" ? *same : !*same);
+    }
     Type left_type = type_of(left);
     Type right_type = type_of(right);
     auto rule = resolve_binary(op.op, left_type, right_type);
     if (!rule)
         return fail_with("Binary operator " + quote_name(op.op) + " not defined for " + left_type.text() + " and " +
                          right_type.text() + ".");
-    if (flat) op.rule.offer(OperatorRule{left_kind, right_kind, rule->func, nullptr});
+    if (flat && !equality) op.rule.offer(OperatorRule{left_kind, right_kind, rule->func, nullptr});
     return (*rule->func)(left, right);
 }
 
@@ -98,19 +108,26 @@ Result<Value> call_eager(const FunctionSpec& spec, std::vector<Value>& args) {
     return (**eager)(args);
 }
 
-const EvaluateCallback& evaluate_callback() {
-    static const EvaluateCallback callback = [](const Node& n, const Environment& e, const RowScope* r) {
-        return evaluate_node(n, e, r);
-    };
-    return callback;
+// The call with its closure argument made a row expression, kept on the node;
+// null when the call has no closure there.
+Result<const Call*> row_scoped_call(const Call& call, const FunctionSpec& spec, const FunctionTable& functions) {
+    if (const Call* known = call.row_scoped.get()) return known;
+    TRY(std::optional<Call> rewritten, resolve_lambda_row_scope_arg(call, spec, functions));
+    if (!rewritten) return nullptr;
+    return call.row_scoped.offer(std::move(*rewritten));
 }
 
 Result<Value> evaluate_call(const Call& call, const Environment& env, const RowScope* row) {
     if (SpecPtr spec = env.functions.find(call.name)) {
-        TRY(std::optional<Call> rewritten, rewrite_call(call, *spec, env.functions));
-        if (rewritten) return evaluate_call(*rewritten, env, row);
+        if (spec->row_scope_from) {
+            TRY(const Call* rewritten, row_scoped_call(call, *spec, env.functions));
+            if (rewritten) return evaluate_call(*rewritten, env, row);
+        } else {
+            TRY(std::optional<Call> rewritten, rewrite_call(call, *spec, env.functions));
+            if (rewritten) return evaluate_call(*rewritten, env, row);
+        }
         if (const auto* lazy = std::get_if<std::shared_ptr<const LazyImpl>>(&spec->implementation))
-            return (**lazy)(call.args, env, evaluate_callback(), row);
+            return (**lazy)(call.args, env, &evaluate_node, row);
         TRY(std::vector<Value> args, evaluate_args(call.args, env, row));
         return call_eager(*spec, args);
     }
@@ -118,7 +135,7 @@ Result<Value> evaluate_call(const Call& call, const Environment& env, const RowS
     if (auto it = env.variables.find(call.name); it != env.variables.end()) {
         callee = &it->second;
     } else if (row) {
-        if (auto it = row->find(call.name); it != row->end()) callee = &it->second;
+        callee = row->find(std::string_view(call.name));
     }
     if (!callee || !callee->is<std::shared_ptr<const FunctionValue>>())
         return fail_with("Unknown function: " + call.name + "().");
@@ -228,7 +245,7 @@ Result<Value> evaluate_match(const Node& node, const Environment& env, const Row
 
 }  // namespace
 
-Result<std::optional<bool>> equals(const Value& a, const Value& b) {
+Result<std::optional<bool>> equals(const Value& a, const Value& b, const OperatorRuleSlot* keep) {
     if (a.is<std::shared_ptr<const EnumValue>>() && b.is<std::shared_ptr<const EnumValue>>()) {
         const auto& x = *a.as<std::shared_ptr<const EnumValue>>();
         const auto& y = *b.as<std::shared_ptr<const EnumValue>>();
@@ -236,6 +253,7 @@ Result<std::optional<bool>> equals(const Value& a, const Value& b) {
     }
     auto rule = resolve_binary("=", type_of(a), type_of(b));
     if (!rule) return std::optional<bool>();
+    if (keep) keep->offer(OperatorRule{flat_kind(a), flat_kind(b), rule->func, nullptr});
     TRY(Value result, (*rule->func)(a, b));
     return std::optional<bool>(result.is<bool>() && result.as<bool>());
 }

@@ -2,44 +2,26 @@
 
 #include "platform/ascii_case.h"
 #include "engine/evaluator/nesting_guard.h"
+#include "engine/evaluator/row_frame.h"
 #include "engine/parser/left_spine.h"
 
 namespace zerith {
 
 namespace {
 
-// "_" -> "_^1", "_^1" -> "_^2"; other names are not carried inward.
-std::optional<std::string> shifted_name(const std::string& name) {
-    for (std::string_view base : {"_", "acc"}) {
-        if (name == base) return std::string(base) + "^1";
-        if (name.starts_with(std::string(base) + "^"))
-            return std::string(base) + "^" + std::to_string(std::stoul(name.substr(base.size() + 1)) + 1);
-    }
-    return std::nullopt;
-}
-
-template <class Map>
-Map shifted(const Map* enclosing) {
-    Map out;
-    if (!enclosing) return out;
-    for (const auto& [name, entry] : *enclosing)
-        if (auto moved = shifted_name(name)) out.emplace(std::move(*moved), entry);
-    return out;
-}
-
-std::string scope_name(const std::string& base, size_t depth) {
-    return depth == 0 ? base : base + "^" + std::to_string(depth);
-}
-
-using Renames = std::vector<std::pair<std::string, std::string>>;  // parameter -> scope base name
+using Renames = std::vector<std::pair<std::string, RowSlot>>;  // parameter -> the slot it reads, at depth 0
 
 struct Substitution {
     const FunctionTable& functions;
+    // Parameters that share a name with a function are not renamed where
+    // called: the call reaches the function, as it does in a checked body.
+    bool calls_reach_functions = false;
 
-    const std::string* find(const Renames& renames, const std::string& name) const {
-        for (const auto& [param, scope] : renames)
-            if (param == name) return &scope;
-        return nullptr;
+    // The parameter's slot name at this depth, when the name is a renamed parameter.
+    std::optional<std::string> find(const Renames& renames, const std::string& name, size_t depth) const {
+        for (const auto& [param, slot] : renames)
+            if (param == name) return slot_name({slot.kind, static_cast<uint32_t>(depth), slot.index});
+        return std::nullopt;
     }
 
     Result<std::vector<NodePtr>> all(const std::vector<NodePtr>& nodes, const Renames& renames, size_t depth) const {
@@ -61,7 +43,9 @@ struct Substitution {
 
     Result<NodePtr> call(const Node& node, const Call& c, const Renames& renames, size_t depth) const {
         Call out{c.name, {}, c.position};
-        if (const std::string* scope = find(renames, c.name)) out.name = scope_name(*scope, depth);
+        if (!(calls_reach_functions && functions.contains(c.name))) {
+            if (auto slot = find(renames, c.name, depth)) out.name = std::move(*slot);
+        }
         for (size_t i = 0; i < c.args.size(); ++i) {
             TRY(NodePtr arg, rebuild(c.args[i], renames, opens_row_scope(c, i) ? depth + 1 : depth));
             out.args.push_back(std::move(arg));
@@ -100,8 +84,7 @@ struct Substitution {
             [&](const auto& v) -> Result<NodePtr> {
                 using T = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<T, Identifier>) {
-                    if (const std::string* scope = find(renames, v.name))
-                        return make_node(ColumnRef{scope_name(*scope, depth)}, nd.position);
+                    if (auto slot = find(renames, v.name, depth)) return make_node(ColumnRef(std::move(*slot)), nd.position);
                     return n;
                 } else if constexpr (std::is_same_v<T, Literal> || std::is_same_v<T, ColumnRef>) {
                     return n;
@@ -161,7 +144,7 @@ bool is_table_column_type(const Type& t) {
 
 Result<TypeMap> row_scope_types(const Type& first_arg, const std::string& function, const Type* accumulator,
                                 uint64_t position, const TypeMap* enclosing) {
-    TypeMap types = shifted(enclosing);
+    TypeMap types = enclosing ? seen_one_level_in(*enclosing) : TypeMap();
     if (first_arg.name == "table" && first_arg.has_args()) {
         // Keyed by lower-cased labels, as row references are looked up at run time.
         for (const auto& arg : first_arg.arg_list())
@@ -179,8 +162,6 @@ Result<TypeMap> row_scope_types(const Type& first_arg, const std::string& functi
     }
     return fail_with(function + "()'s first argument must be a table.", position);
 }
-
-RowScope nested_row_scope(const RowScope* enclosing) { return shifted(enclosing); }
 
 Result<std::optional<Call>> resolve_lambda_row_scope_arg(const Call& call, const FunctionSpec& spec,
                                                          const FunctionTable& functions) {
@@ -204,16 +185,25 @@ Result<std::optional<Call>> resolve_lambda_row_scope_arg(const Call& call, const
     }
     Renames renames;
     if (single) {
-        renames.emplace_back(closure.params[0].name, "_");
+        renames.emplace_back(closure.params[0].name, RowSlot{RowSlot::Kind::Element});
     } else {
-        renames.emplace_back(closure.params[0].name, "acc");
-        if (count == 2) renames.emplace_back(closure.params[1].name, "_");
+        renames.emplace_back(closure.params[0].name, RowSlot{RowSlot::Kind::Accumulator});
+        if (count == 2) renames.emplace_back(closure.params[1].name, RowSlot{RowSlot::Kind::Element});
     }
     Substitution substitution{functions};
     TRY(NodePtr body, substitution.rebuild(closure.body, renames, 0));
     Call rewritten = call;
     rewritten.args[index] = std::move(body);
     return std::optional<Call>(std::move(rewritten));
+}
+
+Result<NodePtr> with_parameter_slots(const Closure& closure, size_t base, const FunctionTable& functions) {
+    Renames renames;
+    // A name given twice reads the later argument.
+    for (size_t i = closure.params.size(); i-- > 0;)
+        renames.emplace_back(closure.params[i].name,
+                             RowSlot{RowSlot::Kind::Parameter, 0, static_cast<uint32_t>(base + i)});
+    return Substitution{functions, true}.rebuild(closure.body, renames, 0);
 }
 
 Result<std::optional<Call>> resolve_struct_schema_arg(const Call& call, size_t index, const FunctionTable& functions) {

@@ -13,15 +13,13 @@ namespace zerith {
 Result<TypeMap> row_scope_types(const Type& first_arg, const std::string& function, const Type* accumulator,
                                 uint64_t position, const TypeMap* enclosing);
 
-// The row scope a row-scoped function starts each row or element from. The
-// enclosing scope's element and accumulator stay reachable one level further
-// out ("_^1", "acc^1", ...), which is where a rewritten outer closure
-// parameter points from inside an inner row closure.
-RowScope nested_row_scope(const RowScope* enclosing);
-
 // `f(xs, |x| body)` for row-scoped f becomes `f(xs, body[x := [_]])`.
 Result<std::optional<Call>> resolve_lambda_row_scope_arg(const Call& call, const FunctionSpec& spec,
                                                          const FunctionTable& functions);
+// A closure's body reading its parameters from slots: the i-th parameter
+// becomes [%(base + i)], one row scope further out per row-scoped call it is
+// read inside ("%0^1").
+Result<NodePtr> with_parameter_slots(const Closure& closure, size_t base, const FunctionTable& functions);
 // `table(Point)` becomes `table("x:decimal, y:decimal")`.
 Result<std::optional<Call>> resolve_struct_schema_arg(const Call& call, size_t index, const FunctionTable& functions);
 

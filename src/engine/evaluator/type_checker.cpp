@@ -35,13 +35,14 @@ struct Checker {
     }
 
     Result<Type> column_ref(const Node& node) const {
-        const auto& name = node.as<ColumnRef>().name;
+        const auto& ref = node.as<ColumnRef>();
+        const auto& name = ref.name;
         if (!row)
             return fail_with("[" + name +
                                  "] can only be used inside a row/element expression (filter()/extend()/sort() on a "
                                  "table, or map()/filter()/reduce()/any()/all()/sort() on an array or column).",
                              node.position);
-        if (auto it = row->find(ascii_lower(name)); it != row->end()) return it->second;
+        if (auto it = row->find(ref.lowered); it != row->end()) return it->second;
         return fail_with("Unknown column " + quote_name(name) + " in this row scope.", node.position);
     }
 

@@ -15,7 +15,11 @@ bool names_accumulator(std::string_view name) {
     return lower == "acc" || lower.starts_with("acc^");
 }
 
-bool is_accumulator(const Node& node) { return node.is<ColumnRef>() && ascii_lower(node.as<ColumnRef>().name) == "acc"; }
+bool is_accumulator(const Node& node) {
+    if (!node.is<ColumnRef>()) return false;
+    RowSlot slot = node.as<ColumnRef>().slot;
+    return slot.kind == RowSlot::Kind::Accumulator && slot.depth == 0;
+}
 
 // True when the tree reads the accumulator anywhere, under any name.
 bool reads_accumulator(const Node& root) {

@@ -57,18 +57,6 @@ bool fields_match(const Type& table, const std::vector<TypeArg>& columns) {
     return true;
 }
 
-std::vector<RowScope> row_dicts(const Table& table) {
-    std::vector<std::string> names;
-    names.reserve(table.schema.size());
-    for (const auto& [name, type] : table.schema) names.push_back(ascii_lower(name));
-    std::vector<RowScope> rows(table.row_count());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t c = 0; c < names.size() && c < table.columns.size(); ++c)
-            rows[r].insert_or_assign(names[c], table.columns[c][r]);
-    }
-    return rows;
-}
-
 void register_entries(SpecMap& table, std::string_view family, std::vector<BuiltinEntry> entries) {
     for (auto& entry : entries) {
         std::string name(entry.name);

@@ -1,5 +1,5 @@
-// Helpers the built-in families share: value ordering, schema matching, row
-// maps, and the registration table each family file ends with.
+// Helpers the built-in families share: value ordering, schema matching, and
+// the registration table each family file ends with.
 #pragma once
 
 #include <initializer_list>
@@ -22,9 +22,6 @@ Comparison compare_values(const Value& a, const Value& b);
 // True when two table schemas agree: same count, labels equal ignoring ASCII
 // case (absent = empty), and equal column types.
 bool fields_match(const Type& table, const std::vector<TypeArg>& columns);
-
-// One row scope per table row, keyed by lower-case column name.
-std::vector<RowScope> row_dicts(const Table& table);
 
 // One line of a family's registration table.
 struct BuiltinEntry {

@@ -56,18 +56,15 @@ Result<Value> reduce_impl(const std::vector<NodePtr>& args, const Environment& e
     const std::vector<Value>* elements = sequence_elements(source);
     if (!elements) return requires_sequence("reduce");
     TRY(Value accumulator, evaluate(*args[1], env, row));
-    RowScope scope = nested_row_scope(row);
-    Value& element_slot = scope["_"];
-    Value& accumulator_slot = scope["acc"];
+    RowScope scope(nullptr, &accumulator, row);
     std::optional<FoldInPlace> in_place = FoldInPlace::of(*args[2], env);
     for (const Value& element : *elements) {
-        element_slot = element;
+        scope.set_element(&element);
         if (in_place) {
             auto appended = in_place->step(accumulator, env, evaluate, &scope);
             if (!appended) return std::unexpected(at_position(std::move(appended).error(), args[2]->position));
             if (*appended) continue;
         }
-        accumulator_slot = std::move(accumulator);
         TRY(accumulator, evaluate(*args[2], env, &scope));
     }
     return accumulator;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/error/work_meter.h"
-#include "engine/evaluator/row_scope.h"
+#include "engine/evaluator/row_frame.h"
 #include "engine/evaluator/type_checker.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/row_functions.h"
@@ -120,10 +120,9 @@ Result<Value> take_impl(std::vector<Value>& args) {
 LazyTransform build_transform(LazyTransformKind kind, NodePtr expression, const Environment& env,
                               const EvaluateCallback& evaluate, const RowScope* enclosing) {
     auto apply = [expression = std::move(expression), env, evaluate,
-                  outer = nested_row_scope(enclosing)](std::vector<Value>& args) -> Result<Value> {
-        RowScope scope = outer;
-        // Copied, not moved: a filter hands its argument on when it keeps it.
-        scope.insert_or_assign("_", args.front());
+                  outer = CapturedRowScope::of(enclosing)](std::vector<Value>& args) -> Result<Value> {
+        // Read in place, not moved: a filter hands its argument on when it keeps it.
+        RowScope scope(&args.front(), nullptr, outer ? outer->scope() : nullptr);
         auto result = evaluate(*expression, env, &scope);
         if (!result) return std::unexpected(at_position(std::move(result).error(), expression->position));
         return result;

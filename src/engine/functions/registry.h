@@ -39,15 +39,16 @@ private:
     SpecMap own_;
 };
 using VariableMap = std::unordered_map<std::string, Value>;
-// Lower-case column names, "_" and "acc" inside row-scoped functions.
-using RowScope = std::unordered_map<std::string, Value>;
+// What [name] reads inside row-scoped functions (engine/evaluator/row_frame.h).
+class RowScope;
 
 struct Environment {
     VariableMap variables;
     FunctionTable functions;
 };
 
-using EvaluateCallback = std::function<Result<Value>(const Node&, const Environment&, const RowScope*)>;
+// The evaluator, handed to the lazy built-ins (which sit below it).
+using EvaluateCallback = Result<Value> (*)(const Node&, const Environment&, const RowScope*);
 using EagerImpl = std::function<Result<Value>(std::vector<Value>&)>;
 using LazyImpl = std::function<Result<Value>(const std::vector<NodePtr>&, const Environment&,
                                              const EvaluateCallback&, const RowScope*)>;

@@ -29,21 +29,12 @@ const Type& sequence_element_type(const Value& v) {
     return v.as<std::shared_ptr<const Column>>()->element_type;
 }
 
-namespace {
-
-TypeMap scope_types(const RowScope& scope) {
-    TypeMap types;
-    for (const auto& [name, value] : scope) types.emplace(name, type_of(value));
-    return types;
-}
-
-}  // namespace
-
 Result<Type> row_expression_type(const Node& expression, const Environment& env, const Type& source,
                                  const std::string& function, const RowScope* enclosing) {
-    TypeMap variables = scope_types(env.variables);
+    TypeMap variables;
+    for (const auto& [name, value] : env.variables) variables.emplace(name, type_of(value));
     std::optional<TypeMap> outer;
-    if (enclosing) outer = scope_types(*enclosing);
+    if (enclosing) outer = enclosing->types();
     TRY(TypeMap row, row_scope_types(source, function, nullptr, expression.position, outer ? &*outer : nullptr));
     return check_types(expression, variables, env.functions, &row);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/evaluator/row_frame.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/registry.h"
@@ -49,27 +50,25 @@ inline bool is_true(const Value& v) { return v.is<bool>() && v.as<bool>(); }
 template <class Visit>
 Result<void> for_each_element(const std::vector<Value>& elements, const Node& expression, const Environment& env,
                               const EvaluateCallback& evaluate, const RowScope* enclosing, Visit visit) {
-    RowScope scope = nested_row_scope(enclosing);
-    Value& element_slot = scope["_"];
+    RowScope scope(nullptr, nullptr, enclosing);
     for (const Value& element : elements) {
-        element_slot = element;
+        scope.set_element(&element);
         TRY(Value result, evaluate(expression, env, &scope));
         if (!visit(element, std::move(result))) break;
     }
     return {};
 }
 
-// The same per table row: the row's cells under their lower-case column names,
-// beside the caller's outer names (a column wins, as in the type checker).
-// `visit` gets the row's index and the result.
+// The same per table row: [column] reads the row's cells, beside the
+// caller's outer names (a column wins, as in the type checker). `visit` gets
+// the row's index and the result.
 template <class Visit>
-Result<void> for_each_row(const Table& table, const Node& expression, const Environment& env,
+Result<void> for_each_row(const std::shared_ptr<const Table>& table, const Node& expression, const Environment& env,
                           const EvaluateCallback& evaluate, const RowScope* enclosing, Visit visit) {
-    RowScope outer = nested_row_scope(enclosing);
-    std::vector<RowScope> rows = row_dicts(table);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (const auto& [name, value] : outer) rows[r].try_emplace(name, value);
-        TRY(Value result, evaluate(expression, env, &rows[r]));
+    RowScope scope(std::make_shared<const TableRows>(table), 0, enclosing);
+    for (size_t r = 0, rows = table->row_count(); r < rows; ++r) {
+        scope.set_row(r);
+        TRY(Value result, evaluate(expression, env, &scope));
         visit(r, std::move(result));
     }
     return {};

@@ -22,10 +22,11 @@ Result<Type> filter_result(const std::vector<Type>& args, const Call& call) {
     return Type::of("array", source.element());
 }
 
-Result<Value> filter_table(const Table& table, const Node& predicate, const Environment& env,
+Result<Value> filter_table(const std::shared_ptr<const Table>& source, const Node& predicate, const Environment& env,
                            const EvaluateCallback& evaluate, const RowScope* row) {
+    const Table& table = *source;
     std::vector<size_t> kept;
-    TRY_VOID(for_each_row(table, predicate, env, evaluate, row, [&](size_t r, Value result) {
+    TRY_VOID(for_each_row(source, predicate, env, evaluate, row, [&](size_t r, Value result) {
         if (is_true(result)) kept.push_back(r);
     }));
     std::vector<std::vector<Value>> columns;
@@ -56,7 +57,7 @@ Result<Value> filter_impl(const std::vector<NodePtr>& args, const Environment& e
                           const RowScope* row) {
     TRY(Value source, evaluate(*args[0], env, row));
     if (source.is<std::shared_ptr<const Table>>())
-        return filter_table(*source.as<std::shared_ptr<const Table>>(), *args[1], env, evaluate, row);
+        return filter_table(source.as<std::shared_ptr<const Table>>(), *args[1], env, evaluate, row);
     if (sequence_elements(source)) return filter_elements(source, *args[1], env, evaluate, row);
     if (source.is<std::shared_ptr<const LazySequence>>())
         return with_transform(*source.as<std::shared_ptr<const LazySequence>>(), LazyTransformKind::Filter, args[1],
@@ -115,7 +116,8 @@ Result<Type> extend_result(const std::vector<Type>& args, const Call& call) {
 
 Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args, const Environment& env,
                            const EvaluateCallback& evaluate, const RowScope* row) {
-    const Table& table = *source.as<std::shared_ptr<const Table>>();
+    const auto& shared = source.as<std::shared_ptr<const Table>>();
+    const Table& table = *shared;
     TRY(Value text, evaluate(*args[1], env, row));
     if (!text.is<std::string>()) return fail_with("extend()'s second argument must be a text column name.");
     std::vector<std::string> existing;
@@ -123,7 +125,7 @@ Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args
     TRY(std::string name, new_column_name(text.as<std::string>(), existing));
     std::vector<Value> values;
     values.reserve(table.row_count());
-    TRY_VOID(for_each_row(table, *args[2], env, evaluate, row,
+    TRY_VOID(for_each_row(shared, *args[2], env, evaluate, row,
                           [&](size_t, Value result) { values.push_back(std::move(result)); }));
     TRY(Type column_type, results_type(values, *args[2], env, source, "extend", row));
     auto schema = table.schema;

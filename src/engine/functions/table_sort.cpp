@@ -1,12 +1,9 @@
 // sort: the rows of a table by a row expression, or the elements of an array
 // or column.
-#include <algorithm>
-#include <numeric>
-
 #include "platform/ascii_case.h"
-#include "engine/evaluator/row_scope.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/row_functions.h"
+#include "engine/functions/sort_keys.h"
 #include "engine/functions/table_verb_support.h"
 
 namespace zerith {
@@ -58,17 +55,6 @@ bool is_descending(const Value& direction) {
     return direction.is<std::string>() && ascii_lower(direction.as<std::string>()) == "desc";
 }
 
-// Positions 0..n-1 in key order. Pairs that are not comparable count as
-// equal, and the sort is stable both ways, so ties keep their input order.
-std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending) {
-    std::vector<size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    Comparison before = descending ? Comparison::Greater : Comparison::Less;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return compare_values(keys[a], keys[b]) == before; });
-    return order;
-}
-
 std::vector<Value> reordered(const std::vector<Value>& values, const std::vector<size_t>& order) {
     std::vector<Value> out;
     out.reserve(order.size());
@@ -91,17 +77,14 @@ Result<Value> sort_elements(const Value& source, bool descending) {
 }
 
 // The key expression runs once per row, in a scope nested in the caller's.
-Result<Value> sort_rows(const Table& table, const std::vector<NodePtr>& args, const Environment& env,
-                        const EvaluateCallback& evaluate, const RowScope* row) {
+Result<Value> sort_rows(const std::shared_ptr<const Table>& source, const std::vector<NodePtr>& args,
+                        const Environment& env, const EvaluateCallback& evaluate, const RowScope* row) {
+    const Table& table = *source;
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
     std::vector<Value> keys;
     keys.reserve(table.row_count());
-    for (auto& cells : row_dicts(table)) {
-        RowScope scope = nested_row_scope(row);
-        for (auto& [name, value] : cells) scope.insert_or_assign(name, std::move(value));
-        TRY(Value key, evaluate(*args[1], env, &scope));
-        keys.push_back(std::move(key));
-    }
+    TRY_VOID(for_each_row(source, *args[1], env, evaluate, row,
+                          [&](size_t, Value key) { keys.push_back(std::move(key)); }));
     std::vector<size_t> order = stable_order(keys, descending);
     std::vector<std::vector<Value>> columns;
     columns.reserve(table.columns.size());
@@ -113,7 +96,7 @@ Result<Value> sort_impl(const std::vector<NodePtr>& args, const Environment& env
                         const RowScope* row) {
     TRY(Value subject, evaluate(*args[0], env, row));
     if (subject.is<std::shared_ptr<const Table>>())
-        return sort_rows(*subject.as<std::shared_ptr<const Table>>(), args, env, evaluate, row);
+        return sort_rows(subject.as<std::shared_ptr<const Table>>(), args, env, evaluate, row);
     if (sequence_elements(subject)) {
         TRY(bool descending, descending_argument(args, 1, env, evaluate, row));
         return sort_elements(subject, descending);

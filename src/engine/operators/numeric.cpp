@@ -64,28 +64,30 @@ Result<Value> numeric_divide(const Value& left, const Value& right) {
 }
 
 Result<Value> numeric_floordiv(const Value& left, const Value& right) {
-    TRY(auto operands, widened_with_divisor(left, right));
     if (left.is_int() && right.is_int()) {
         // Exact in 64 bits; the one quotient that leaves the range is an
         // overflow like every other int overflow, not a silent wrap.
         int64_t a = left.int_value(), b = right.int_value();
+        if (b == 0) return fail_with(std::string(DIVIDE_BY_ZERO));
         if (a == std::numeric_limits<int64_t>::min() && b == -1) return fail_with(std::string(TOO_LARGE));
         int64_t quotient = a / b;
         if (a % b != 0 && ((a < 0) != (b < 0))) --quotient;
         return Value::integer(quotient);
     }
+    TRY(auto operands, widened_with_divisor(left, right));
     TRY(Decimal quotient, decimal_div(operands.first, operands.second));
     TRY(Decimal floor, decimal_floor(quotient));
     return Value::decimal(floor);
 }
 
 Result<Value> numeric_modulo(const Value& left, const Value& right) {
-    TRY(auto operands, widened_with_divisor(left, right));
     if (left.is_int() && right.is_int()) {
+        if (right.int_value() == 0) return fail_with(std::string(DIVIDE_BY_ZERO));
         // Any int modulo -1 is 0; asking the hardware traps on the smallest int.
         if (right.int_value() == -1) return Value::integer(0);
         return Value::integer(left.int_value() % right.int_value());
     }
+    TRY(auto operands, widened_with_divisor(left, right));
     TRY(Decimal remainder, decimal_rem(operands.first, operands.second));
     return Value::decimal(remainder);
 }

@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    std::array<const Node*, 8> inline_{};
+    std::array<const Node*, 8> inline_;  // only the first size_ are set
     std::vector<const Node*> overflow_;
     size_t size_ = 0;
     const Node* leftmost_ = nullptr;

@@ -1,6 +1,9 @@
 #include "engine/parser/syntax_tree.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include "platform/ascii_case.h"
 
 namespace zerith {
 
@@ -44,6 +47,15 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
     }
 }
 
+// A whole number from 0 written without leading zeros, or nothing.
+std::optional<uint32_t> plain_number(std::string_view text) {
+    if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+    uint32_t n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return n;
+}
+
 }  // namespace
 
 namespace {
@@ -65,6 +77,37 @@ bool releases_subtrees(const NodeData& data) {
 }
 
 }  // namespace
+
+RowSlot row_slot_of(std::string_view lowered) {
+    RowSlot slot;
+    std::string_view base = lowered.substr(0, lowered.find('^'));
+    if (base == "_") {
+        slot.kind = RowSlot::Kind::Element;
+    } else if (base == "acc") {
+        slot.kind = RowSlot::Kind::Accumulator;
+    } else if (auto index = base.starts_with('%') ? plain_number(base.substr(1)) : std::nullopt) {
+        slot.kind = RowSlot::Kind::Parameter;
+        slot.index = *index;
+    } else {
+        return {};
+    }
+    if (base.size() == lowered.size()) return slot;
+    // "^" and a depth from 1
+    auto depth = plain_number(lowered.substr(base.size() + 1));
+    if (!depth || *depth == 0) return {};
+    slot.depth = *depth;
+    return slot;
+}
+
+std::string slot_name(RowSlot slot) {
+    std::string base = slot.kind == RowSlot::Kind::Accumulator ? "acc"
+                       : slot.kind == RowSlot::Kind::Parameter ? "%" + std::to_string(slot.index)
+                                                               : "_";
+    return slot.depth == 0 ? base : base + "^" + std::to_string(slot.depth);
+}
+
+ColumnRef::ColumnRef(std::string written)
+    : name(std::move(written)), lowered(ascii_lower(name)), slot(row_slot_of(lowered)) {}
 
 Node::~Node() {
     // Leaves and shared children go with the members, without a queue.

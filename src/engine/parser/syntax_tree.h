@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -29,30 +30,74 @@ struct OperatorRule {
     std::shared_ptr<const UnaryFunction> unary;
 };
 
-// Filled once, by the first evaluation that resolves a rule; threads sharing
-// the tree see either nothing or that rule. A copied node starts empty.
-class OperatorRuleSlot {
+// Filled once, by the first evaluation that works the value out; threads
+// sharing the tree see either nothing or that value. A copied node starts empty.
+template <class T>
+class WriteOnce {
 public:
-    OperatorRuleSlot() = default;
-    OperatorRuleSlot(const OperatorRuleSlot&) {}
-    OperatorRuleSlot& operator=(const OperatorRuleSlot&) { return *this; }
-    ~OperatorRuleSlot() { delete rule_.load(std::memory_order_acquire); }
+    WriteOnce() = default;
+    WriteOnce(const WriteOnce&) {}
+    WriteOnce& operator=(const WriteOnce&) { return *this; }
+    ~WriteOnce() { delete value_.load(std::memory_order_acquire); }
 
-    const OperatorRule* get() const { return rule_.load(std::memory_order_acquire); }
-    void offer(OperatorRule rule) const {
-        if (get()) return;
-        auto* fresh = new OperatorRule(std::move(rule));
-        const OperatorRule* expected = nullptr;
-        if (!rule_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) delete fresh;
+    const T* get() const { return value_.load(std::memory_order_acquire); }
+    // The value kept: this one, or one another thread offered first.
+    const T* offer(T value) const {
+        if (const T* kept = get()) return kept;
+        auto* fresh = new T(std::move(value));
+        const T* expected = nullptr;
+        if (value_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
+        delete fresh;
+        return expected;
     }
 
 private:
-    mutable std::atomic<const OperatorRule*> rule_{nullptr};
+    mutable std::atomic<const T*> value_{nullptr};
+};
+using OperatorRuleSlot = WriteOnce<OperatorRule>;
+
+// What a row reference [name] reads, decided when the node is made: the
+// element or the accumulator some levels out ("_", "acc", "_^1", "acc^2", ...),
+// a closure's parameter ("%0", "%1^2": closure bodies are rewritten to these
+// names, which no source can spell), or a column of the innermost row.
+struct RowSlot {
+    enum class Kind : uint8_t { Column, Element, Accumulator, Parameter };
+    Kind kind = Kind::Column;
+    uint32_t depth = 0;
+    uint32_t index = 0;  // of a parameter
+};
+// The slot a lower-case name stands for; a Column slot for any other name.
+RowSlot row_slot_of(std::string_view lowered);
+// The name of an element, accumulator or parameter slot: "_", "acc^2", "%1".
+std::string slot_name(RowSlot slot);
+
+// The column a row reference found in the last table it met, kept so the
+// next rows of that table skip the search by name. One word holds the table
+// scan's id and the index, so threads sharing the tree read a pair that
+// belongs together, or a stale one they then ignore. A copy starts empty.
+class ColumnHint {
+public:
+    ColumnHint() = default;
+    ColumnHint(const ColumnHint&) {}
+    ColumnHint& operator=(const ColumnHint&) { return *this; }
+
+    uint64_t load() const { return word_.load(std::memory_order_relaxed); }
+    void store(uint64_t word) const { word_.store(word, std::memory_order_relaxed); }
+
+private:
+    mutable std::atomic<uint64_t> word_{0};
 };
 
 struct Literal { Value value; };
 struct Identifier { std::string name; };
-struct ColumnRef { std::string name; };
+struct ColumnRef {
+    std::string name;     // as written, for messages
+    std::string lowered;  // what columns are matched against
+    RowSlot slot;
+    ColumnHint hint{};
+
+    explicit ColumnRef(std::string written);
+};
 // op: "+", "-", or "!" (factorial)
 struct UnaryOp { std::string op; NodePtr operand; OperatorRuleSlot rule{}; };
 // op: + - * / // % @ ** <= >= <> < > =
@@ -61,6 +106,10 @@ struct Call {
     std::string name;  // always lower case
     std::vector<NodePtr> args;
     uint64_t position = 0;
+    // A row-scoped call with its closure rewritten to a row expression. The
+    // rewrite depends on the built-ins alone, so it is made once per node,
+    // and the rewritten nodes keep what they resolve from one row to the next.
+    WriteOnce<Call> row_scoped{};
 };
 struct Cast { NodePtr value; std::string target; std::string written_target; };
 struct MethodCall { NodePtr receiver; std::string method; std::vector<NodePtr> args; };
@@ -68,7 +117,17 @@ struct StructLiteral { std::string name; std::vector<std::pair<std::string, Node
 struct MatchArm { NodePtr pattern; NodePtr body; };
 struct Match { NodePtr subject; std::vector<MatchArm> arms; NodePtr default_arm; /* may be null */ };
 struct LambdaParam { std::string name; std::optional<Type> annotation; uint64_t position = 0; };
-struct Closure { std::vector<LambdaParam> params; NodePtr body; };
+// A closure body with its parameters read from slots from `base` on.
+struct SlottedBody {
+    size_t base = 0;
+    NodePtr body;
+};
+struct Closure {
+    std::vector<LambdaParam> params;
+    NodePtr body;
+    // Made once per node; the base is the same wherever the node is evaluated.
+    WriteOnce<SlottedBody> slotted{};
+};
 
 using NodeData = std::variant<Literal, Identifier, ColumnRef, UnaryOp, BinaryOp, Call, Cast,
                               MethodCall, StructLiteral, Match, Closure>;

@@ -1,0 +1,108 @@
+#include "engine/functions/sort_keys.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+#include "engine/functions/helpers.h"
+
+namespace zerith {
+
+namespace {
+
+using i128 = __int128;
+
+// A number or a quantity's amount as sign, mantissa and scale.
+struct Scaled {
+    bool negative = false;
+    u128 mantissa = 0;
+    uint32_t scale = 0;
+};
+
+std::optional<Scaled> scaled(const Value& v) {
+    const Decimal* d = nullptr;
+    if (v.is_int()) {
+        int64_t n = v.int_value();
+        u128 magnitude = n < 0 ? static_cast<u128>(-(n + 1)) + 1 : static_cast<u128>(n);
+        return Scaled{n < 0, magnitude, 0};
+    }
+    if (v.is_decimal()) d = &v.decimal_value();
+    if (v.is<Quantity>()) d = &v.as<Quantity>().amount;
+    if (!d) return std::nullopt;
+    return Scaled{d->negative, d->mantissa(), d->scale};
+}
+
+// Numbers (or quantities) at the largest scale among them, while every one fits.
+std::optional<std::vector<i128>> amount_keys(const std::vector<Value>& keys) {
+    std::vector<Scaled> parts;
+    parts.reserve(keys.size());
+    uint32_t scale = 0;
+    for (const Value& key : keys) {
+        auto part = scaled(key);
+        if (!part) return std::nullopt;
+        scale = std::max(scale, part->scale);
+        parts.push_back(*part);
+    }
+    constexpr u128 LARGEST = (u128{1} << 127) - 1;  // the largest i128
+    std::vector<i128> out;
+    out.reserve(parts.size());
+    for (const Scaled& part : parts) {
+        u128 magnitude = part.mantissa;
+        for (uint32_t s = part.scale; s < scale; ++s) {
+            if (magnitude > LARGEST / 10) return std::nullopt;
+            magnitude *= 10;
+        }
+        out.push_back(part.negative ? -static_cast<i128>(magnitude) : static_cast<i128>(magnitude));
+    }
+    return out;
+}
+
+// Calendar values ordered as their fields are, most significant first.
+std::optional<i128> calendar_key(const Value& v) {
+    auto time = [](const Time& t) { return static_cast<i128>(t.seconds) << 32 | t.nanos; };
+    if (v.is<Date>()) return v.as<Date>().days;
+    if (v.is<Time>()) return time(v.as<Time>());
+    if (v.is<DateTime>()) {
+        const DateTime& at = v.as<DateTime>();
+        return static_cast<i128>(at.date.days) * (i128{1} << 64) + time(at.time);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<i128>> integer_keys(const std::vector<Value>& keys) {
+    if (keys.empty()) return std::vector<i128>();
+    // compare_values orders only values of one kind; mixed kinds take the general road.
+    for (const Value& key : keys)
+        if (key.index() != keys.front().index()) return std::nullopt;
+    if (keys.front().is<Number>() || keys.front().is<Quantity>()) return amount_keys(keys);
+    std::vector<i128> out;
+    out.reserve(keys.size());
+    for (const Value& key : keys) {
+        auto k = calendar_key(key);
+        if (!k) return std::nullopt;
+        out.push_back(*k);
+    }
+    return out;
+}
+
+template <class Less>
+std::vector<size_t> stable_by(size_t count, Less less) {
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), less);
+    return order;
+}
+
+}  // namespace
+
+std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending) {
+    if (auto column = integer_keys(keys)) {
+        const std::vector<i128>& k = *column;
+        if (descending) return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] > k[b]; });
+        return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] < k[b]; });
+    }
+    Comparison before = descending ? Comparison::Greater : Comparison::Less;
+    return stable_by(keys.size(), [&](size_t a, size_t b) { return compare_values(keys[a], keys[b]) == before; });
+}
+
+}  // namespace zerith

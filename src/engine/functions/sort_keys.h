@@ -1,0 +1,19 @@
+// The order sort() puts its keys in, found on a key column made once: keys
+// that all order as integers (numbers and quantities at one common scale,
+// dates, date-times and times) are compared as 128-bit integers instead of
+// value by value.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/values/value.h"
+
+namespace zerith {
+
+// Positions 0..n-1 in key order (compare_values). Pairs that are not
+// comparable count as equal, and the sort is stable both ways, so ties keep
+// their input order.
+std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending);
+
+}  // namespace zerith
