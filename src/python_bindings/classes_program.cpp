@@ -237,7 +237,7 @@ PyObject* program_repr(PyObject* self) {
 
 PyObject* program_source(PyObject* self, void*) { return new_text(program_of(self).source); }
 PyObject* program_type(PyObject* self, void*) { return new_text(compiled_type(*program_of(self).script)->text()); }
-PyObject* program_variables(PyObject* self, void*) { return names_to_py(program_of(self).script->variables); }
+PyObject* program_variables(PyObject* self, void*) { return names_to_py(*program_of(self).script->variables); }
 PyObject* program_types(PyObject* self, void*) { return PyDict_Copy(program_of(self).types); }
 
 PyMethodDef* program_methods() {

@@ -146,7 +146,8 @@ PyObject* names_to_py(const std::vector<std::string>& names) { return new_list(n
 PyObject* evaluated_result(const Evaluated& evaluated) {
     PyRef category(new_text(evaluated.type.text()));
     if (!category) return nullptr;
-    PyRef variables(names_to_py(evaluated.variables));
+    static const std::vector<std::string> none;
+    PyRef variables(names_to_py(evaluated.variables ? *evaluated.variables : none));
     if (!variables) return nullptr;
     return new_lazy_result(evaluated.value, std::move(category), std::move(variables));
 }

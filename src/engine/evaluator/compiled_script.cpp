@@ -61,7 +61,7 @@ CompiledPtr compile_script(std::string_view source, const TypeMap& variable_type
         }
         script->types.push_back(std::move(*type));
     }
-    script->variables = names_used(script->statements);
+    script->variables = std::make_shared<const std::vector<std::string>>(names_used(script->statements));
     fold_checked(*script);
     return script;
 }

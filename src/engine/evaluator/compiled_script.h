@@ -25,7 +25,8 @@ struct CompiledScript {
     std::vector<Type> types;
     // The parse error (not `parsed`), or the check error of statement `types.size()`.
     std::optional<ExpressionError> error;
-    std::vector<std::string> variables;  // names used, sorted, distinct
+    // Names used, sorted, distinct (none when the source does not parse).
+    std::shared_ptr<const std::vector<std::string>> variables = std::make_shared<const std::vector<std::string>>();
     bool declares = false;               // holds declarations or imports
 };
 using CompiledPtr = std::shared_ptr<const CompiledScript>;

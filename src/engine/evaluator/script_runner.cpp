@@ -45,7 +45,7 @@ Result<Evaluated> run_script_with(std::string_view source, VariableMap variables
             result.assigned.reset();
         }
     }
-    result.variables.assign(used.begin(), used.end());
+    result.variables = std::make_shared<const std::vector<std::string>>(used.begin(), used.end());
     for (const auto& name : imported)
         if (!already_imported || !already_imported->contains(name)) result.imported.push_back(name);
     std::sort(result.imported.begin(), result.imported.end());

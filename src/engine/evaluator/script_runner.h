@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ inline constexpr size_t MAX_SOURCE_BYTES = 65536;
 struct Evaluated {
     Value value;
     Type type;
-    std::vector<std::string> variables;  // names used, sorted, distinct
+    // Names used, sorted, distinct; shared with the compiled script, so a run copies none.
+    std::shared_ptr<const std::vector<std::string>> variables;
     std::optional<std::string> assigned; // the last statement's let name
     VariableMap bindings;                // every let of the run
     SpecMap functions;                   // everything declared or imported
