@@ -1,0 +1,128 @@
+#include "engine/bulk/typed_vector.h"
+
+namespace zerith {
+
+namespace {
+
+std::optional<Lane> lane_of(const Value& v) {
+    if (v.is_int()) return Lane::Int;
+    if (v.is_decimal()) return Lane::Decimal;
+    if (v.is<bool>()) return Lane::Bool;
+    return std::nullopt;
+}
+
+void push(TypedVector& out, const Value& v) {
+    switch (out.lane) {
+        case Lane::Int: out.ints.push_back(v.int_value()); break;
+        case Lane::Decimal: out.decimals.push_back(v.decimal_value()); break;
+        case Lane::Bool: out.bools.push_back(v.as<bool>()); break;
+    }
+}
+
+}  // namespace
+
+TypedVector TypedVector::of_sequence(int64_t start, int64_t step, size_t rows) {
+    TypedVector out;
+    out.rows = rows;
+    out.sequence = IntSequence{start, step};
+    return out;
+}
+
+std::optional<TypedVector> TypedVector::of_constant(const Value& v, size_t rows) {
+    std::optional<Lane> lane = lane_of(v);
+    if (!lane) return std::nullopt;
+    TypedVector out;
+    out.lane = *lane;
+    out.rows = rows;
+    out.constant = true;
+    push(out, v);
+    return out;
+}
+
+std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values) {
+    if (values.empty()) return std::nullopt;
+    std::optional<Lane> lane = lane_of(values.front());
+    if (!lane) return std::nullopt;
+    TypedVector out;
+    out.lane = *lane;
+    out.rows = values.size();
+    switch (out.lane) {
+        case Lane::Int:
+            out.ints.reserve(values.size());
+            for (const Value& v : values) {
+                if (!v.is_int()) return std::nullopt;
+                out.ints.push_back(v.int_value());
+            }
+            break;
+        case Lane::Decimal:
+            out.decimals.reserve(values.size());
+            for (const Value& v : values) {
+                if (!v.is_decimal()) return std::nullopt;
+                out.decimals.push_back(v.decimal_value());
+            }
+            break;
+        case Lane::Bool:
+            out.bools.reserve(values.size());
+            for (const Value& v : values) {
+                if (!v.is<bool>()) return std::nullopt;
+                out.bools.push_back(v.as<bool>());
+            }
+            break;
+    }
+    return out;
+}
+
+void TypedVector::materialise() {
+    if (!sequence) return;
+    ints.resize(rows);
+    // Every element of a sequence lies between its first and last, inside int64.
+    int64_t value = sequence->start;
+    for (size_t i = 0; i < rows; ++i, value = static_cast<int64_t>(static_cast<uint64_t>(value) + sequence->step))
+        ints[i] = value;
+    sequence.reset();
+}
+
+TypedVector TypedVector::selected(const TypedVector& flags) const {
+    TypedVector out;
+    out.lane = lane;
+    size_t s = stride(), f = flags.stride();
+    for (size_t r = 0; r < rows; ++r) {
+        if (!flags.bools[r * f]) continue;
+        switch (lane) {
+            case Lane::Int: out.ints.push_back(ints[r * s]); break;
+            case Lane::Decimal: out.decimals.push_back(decimals[r * s]); break;
+            case Lane::Bool: out.bools.push_back(bools[r * s]); break;
+        }
+        ++out.rows;
+    }
+    return out;
+}
+
+Value TypedVector::boxed(size_t row) const {
+    size_t i = row * stride();
+    if (sequence) return Value::integer(static_cast<int64_t>(sequence->start + static_cast<__int128>(i) * sequence->step));
+    switch (lane) {
+        case Lane::Int: return Value::integer(ints[i]);
+        case Lane::Decimal: return Value::decimal(decimals[i]);
+        case Lane::Bool: return Value(static_cast<bool>(bools[i]));
+    }
+    return Value();
+}
+
+std::vector<Value> TypedVector::boxed_all() const {
+    std::vector<Value> out;
+    out.reserve(rows);
+    for (size_t r = 0; r < rows; ++r) out.push_back(boxed(r));
+    return out;
+}
+
+std::string_view lane_type(Lane lane) {
+    switch (lane) {
+        case Lane::Int: return "int";
+        case Lane::Decimal: return "decimal";
+        case Lane::Bool: return "boolean";
+    }
+    return "";
+}
+
+}  // namespace zerith

@@ -1,0 +1,49 @@
+// A column of unboxed values: 64-bit ints, decimals or booleans, one value
+// standing for every row, or an int sequence (start + i * step) that is only
+// written out when a kernel needs its elements.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/values/value.h"
+
+namespace zerith {
+
+enum class Lane : uint8_t { Int, Decimal, Bool };
+
+struct IntSequence {
+    int64_t start = 0;
+    int64_t step = 1;
+};
+
+struct TypedVector {
+    Lane lane = Lane::Int;
+    size_t rows = 0;
+    bool constant = false;  // element 0 stands for every row
+    std::vector<int64_t> ints;
+    std::vector<Decimal> decimals;
+    std::vector<uint8_t> bools;
+    std::optional<IntSequence> sequence;  // ints not written out yet
+
+    static TypedVector of_sequence(int64_t start, int64_t step, size_t rows);
+    // A scalar int, decimal or boolean for every row; nullopt for other values.
+    static std::optional<TypedVector> of_constant(const Value& v, size_t rows);
+    // The elements when all are of one lane; nullopt otherwise.
+    static std::optional<TypedVector> gather(const std::vector<Value>& values);
+
+    // 0 for a constant, 1 otherwise: index * stride reads row `index`.
+    size_t stride() const { return constant ? 0 : 1; }
+    // Writes a sequence out as ints.
+    void materialise();
+    // The rows whose flag (a boolean vector of as many rows) is true; not for sequences.
+    TypedVector selected(const TypedVector& flags) const;
+    Value boxed(size_t row) const;
+    std::vector<Value> boxed_all() const;
+};
+
+std::string_view lane_type(Lane lane);  // "int", "decimal", "boolean"
+
+}  // namespace zerith
