@@ -1,6 +1,7 @@
 """Pure row expressions run a column at a time; everything they give (value,
 type, error message and position, budget stops) must equal what the element
 road gives for the same call."""
+from datetime import date
 from decimal import Decimal
 
 import pytest
@@ -78,12 +79,24 @@ def decimal_text(d):
     return text if d >= 0 else f"(-{text.lstrip('-')})"
 
 
-TABLE_LEAVES = {"int": ["[a]"], "decimal": ["[b]"], "boolean": ["[c]"]}
+TABLE_LEAVES = {"int": ["[a]"], "decimal": ["[b]"], "boolean": ["[c]"], "currency": ["[d]"], "date": ["[e]"],
+                "text": ["[f]"]}
+CURRENCIES = st.builds(lambda cents: Decimal(cents).scaleb(-2), st.integers(-(10**9), 10**9))
+DATES = st.dates(min_value=date(1, 3, 1), max_value=date(9999, 10, 1))
+TEXTS = st.sampled_from(["", "a", "b", "bolts", "Bolts", "é"])
 CONSTANTS = {
     "int": st.one_of(INTS.map(int_text), st.just("k")),
     "decimal": st.one_of(DECIMALS.map(decimal_text), st.just("r")),
     "boolean": st.sampled_from(["true", "false", "yes"]),
+    "currency": CURRENCIES.map(lambda c: currency_text(c)),
+    "date": DATES.map(lambda d: d.isoformat()),
+    "text": TEXTS.map(lambda t: f'"{t}"'),
 }
+ORDERINGS = ["=", "<>", "<", "<=", ">", ">="]
+
+
+def currency_text(amount):
+    return f"${amount:.2f}" if amount >= 0 else f"(-${-amount:.2f})"
 
 
 @st.composite
@@ -100,8 +113,25 @@ def expressions(draw, kind, leaves, depth=3):
     def number():
         return sub(draw(st.sampled_from(["int", "decimal"])))
 
+    if kind == "currency":
+        shape = draw(st.integers(0, 3))
+        if shape == 0:
+            return f"({sub()} {draw(st.sampled_from(['+', '-']))} {sub()})"
+        if shape == 1:
+            return f"({sub()} {draw(st.sampled_from(['*', '/']))} {number()})"
+        if shape == 2:
+            return f"-{sub()}"
+        return f"(if {sub('boolean')} then {sub()} else {sub()})"
+    if kind == "date":
+        step = draw(st.sampled_from(["1d", "1mo", "7d"]))
+        return f"({sub()} {draw(st.sampled_from(['+', '-']))} {sub('int')} * {step})"
+    if kind == "text":
+        return f"(if {sub('boolean')} then {sub()} else {sub()})"
     if kind == "boolean":
-        shape = draw(st.integers(0, 4))
+        shape = draw(st.integers(0, 5))
+        if shape == 5 and "currency" in leaves:
+            other = draw(st.sampled_from(["currency", "date", "text"]))
+            return f"({sub(other)} {draw(st.sampled_from(ORDERINGS))} {sub(other)})"
         if shape == 0:
             return f"({number()} {draw(st.sampled_from(['=', '<>', '<', '<=', '>', '>=']))} {number()})"
         if shape == 1:
@@ -122,6 +152,10 @@ def expressions(draw, kind, leaves, depth=3):
         return f"(if {sub('boolean')} then {sub()} else {sub()})"
     if shape == 4:
         return f"({number()})::{kind.upper()}"
+    if "currency" in leaves and kind == "int":
+        return f"({sub('date')})::{draw(st.sampled_from(['MONTH', 'DAY', 'YEAR']))}"
+    if "currency" in leaves:
+        return f"({sub('currency')} / {sub('currency')})"
     return f"({number()} ^ {draw(st.sampled_from(['2', '0', '(-1)', '0.5']))})"
 
 
@@ -139,17 +173,15 @@ ARRAYS = st.one_of(
         lambda t: ("int", f"range({int_text(t[0])}, {int_text(t[1])}, {int_text(t[2])})")),
 )
 
-ROWS = st.lists(st.tuples(INTS, DECIMALS, st.booleans()), min_size=0, max_size=8)
+ROWS = st.lists(st.tuples(INTS, DECIMALS, st.booleans(), CURRENCIES, DATES, TEXTS), min_size=0, max_size=8)
+CELL_TEXTS = [int_text, decimal_text, lambda c: str(c).lower(), currency_text, date.isoformat, lambda t: f'"{t}"']
 
 
 def table_text(rows):
     if not rows:
-        return 'table("a:int, b:decimal, c:boolean")'
-    columns = [
-        'column("a", ' + ", ".join(int_text(a) for a, _, _ in rows) + ")",
-        'column("b", ' + ", ".join(decimal_text(b) for _, b, _ in rows) + ")",
-        'column("c", ' + ", ".join(str(c).lower() for _, _, c in rows) + ")",
-    ]
+        return 'table("a:int, b:decimal, c:boolean, d:currency, e:date, f:text")'
+    columns = [f'column("{name}", ' + ", ".join(text(row[i]) for row in rows) + ")"
+               for i, (name, text) in enumerate(zip("abcdef", CELL_TEXTS))]
     return "table(" + ", ".join(columns) + ")"
 
 
@@ -181,13 +213,15 @@ def element_calls(draw):
 @st.composite
 def table_calls(draw):
     table = table_text(draw(ROWS))
-    value_kind = draw(st.sampled_from(["int", "decimal", "boolean"]))
+    value_kind = draw(st.sampled_from(["int", "decimal", "boolean", "currency", "date", "text"]))
     expression = draw(expressions(value_kind, TABLE_LEAVES))
     predicate = draw(expressions("boolean", TABLE_LEAVES))
     template = draw(st.sampled_from([
         "filter({t}, {p})",
         'extend({t}, "n", {e})',
         'filter(extend({t}, "n", {e}), {p})',
+        "sort({t}, {e})",
+        'sort({t}, {e}, "desc")',
     ]))
     return template.format(t=table, e=expression, p=predicate)
 

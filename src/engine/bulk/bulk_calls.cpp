@@ -25,7 +25,7 @@ std::optional<Result<Value>> settle(Attempt run) {
 
 std::optional<Value> array_of(const TypedVector& values, BulkAttempt& attempt) {
     if (!attempt.memory_fits(values.rows * sizeof(Value))) return std::nullopt;
-    auto array = Array::make(values.boxed_all(), Type::flat(std::string(lane_type(values.lane))));
+    auto array = Array::make(values.boxed_all(), type_of(values.boxed(0)));
     if (!array) return std::nullopt;
     return make_value(std::move(*array));
 }

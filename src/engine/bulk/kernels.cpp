@@ -4,6 +4,7 @@
 
 #include "engine/casts/casts.h"
 #include "engine/operators/arithmetic.h"
+#include "engine/operators/operator_registry.h"
 
 namespace zerith {
 
@@ -33,17 +34,26 @@ TypedVector widened(const TypedVector& v) {
     return out;
 }
 
-// Checked int loops record an overflow without leaving the loop.
+// Checked int loops record an overflow without leaving the loop; a constant
+// operand is read once, so the loop over the other one can be vectorised.
 template <class Op>
 std::optional<TypedVector> int_arith(const TypedVector& a, const TypedVector& b, Op op) {
     TypedVector out = shell(a, b, Lane::Int);
-    size_t n = width(out), sa = a.stride(), sb = b.stride();
+    size_t n = width(out);
     out.ints.resize(n);
     const int64_t* x = a.ints.data();
     const int64_t* y = b.ints.data();
     int64_t* o = out.ints.data();
     bool failed = false;
-    for (size_t i = 0; i < n; ++i) failed |= op(x[i * sa], y[i * sb], &o[i]);
+    if (b.constant) {
+        int64_t c = y[0];
+        for (size_t i = 0; i < n; ++i) failed |= op(x[i * a.stride()], c, &o[i]);
+    } else if (a.constant) {
+        int64_t c = x[0];
+        for (size_t i = 0; i < n; ++i) failed |= op(c, y[i], &o[i]);
+    } else {
+        for (size_t i = 0; i < n; ++i) failed |= op(x[i], y[i], &o[i]);
+    }
     if (failed) return std::nullopt;
     return out;
 }
@@ -83,7 +93,7 @@ std::optional<Decimal> remainder(const Decimal& x, const Decimal& y) {
     return ok(decimal_rem(x, y));
 }
 
-bool int_floor_divide(int64_t a, int64_t b, int64_t* out) {
+inline bool int_floor_divide(int64_t a, int64_t b, int64_t* out) {
     if (b == 0 || (a == std::numeric_limits<int64_t>::min() && b == -1)) return true;
     int64_t q = a / b;
     if (a % b != 0 && ((a < 0) != (b < 0))) --q;
@@ -91,7 +101,7 @@ bool int_floor_divide(int64_t a, int64_t b, int64_t* out) {
     return false;
 }
 
-bool int_remainder(int64_t a, int64_t b, int64_t* out) {
+inline bool int_remainder(int64_t a, int64_t b, int64_t* out) {
     if (b == 0) return true;
     *out = b == -1 ? 0 : a % b;
     return false;
@@ -161,9 +171,12 @@ std::optional<TypedVector> sequence_arith(std::string_view op, const TypedVector
     return TypedVector::of_sequence(static_cast<int64_t>(new_start), static_cast<int64_t>(new_step), seq.rows);
 }
 
-bool add_overflows(int64_t a, int64_t b, int64_t* o) { return __builtin_add_overflow(a, b, o); }
-bool sub_overflows(int64_t a, int64_t b, int64_t* o) { return __builtin_sub_overflow(a, b, o); }
-bool mul_overflows(int64_t a, int64_t b, int64_t* o) { return __builtin_mul_overflow(a, b, o); }
+// Lambdas, so each loop is instantiated with its operation inlined.
+constexpr auto add_overflows = [](int64_t a, int64_t b, int64_t* o) { return __builtin_add_overflow(a, b, o); };
+constexpr auto sub_overflows = [](int64_t a, int64_t b, int64_t* o) { return __builtin_sub_overflow(a, b, o); };
+constexpr auto mul_overflows = [](int64_t a, int64_t b, int64_t* o) { return __builtin_mul_overflow(a, b, o); };
+constexpr auto floor_divides = [](int64_t a, int64_t b, int64_t* o) { return int_floor_divide(a, b, o); };
+constexpr auto remainders = [](int64_t a, int64_t b, int64_t* o) { return int_remainder(a, b, o); };
 
 // `**` is rare and costly per element anyway: the operator itself, boxed.
 std::optional<TypedVector> boxed_power(const TypedVector& a, const TypedVector& b) {
@@ -180,9 +193,48 @@ std::optional<TypedVector> boxed_power(const TypedVector& a, const TypedVector& 
 
 bool both_ints(const TypedVector& a, const TypedVector& b) { return a.lane == Lane::Int && b.lane == Lane::Int; }
 
+// Results of the operator table's own function, row by row, gathered again.
+template <class Apply>
+std::optional<TypedVector> regathered(size_t n, size_t rows, bool constant, Apply apply) {
+    std::vector<Value> results;
+    results.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        Result<Value> r = apply(i);
+        if (!r) return std::nullopt;
+        results.push_back(std::move(*r));
+    }
+    std::optional<TypedVector> out = TypedVector::gather(results);
+    if (!out) return std::nullopt;
+    out->rows = rows;
+    out->constant = constant;
+    return out;
+}
+
+// Every element of a vector has one flat kind, so one rule serves all rows,
+// the one the element road resolves for them.
+std::optional<TypedVector> general_binary(std::string_view op, TypedVector& a, TypedVector& b) {
+    a.materialise();
+    b.materialise();
+    auto rule = resolve_binary(op, type_of(a.boxed(0)), type_of(b.boxed(0)));
+    if (!rule) return std::nullopt;
+    const BinaryFunction& apply = *rule->func;
+    TypedVector out = shell(a, b, Lane::Boxed);
+    return regathered(width(out), out.rows, out.constant,
+                      [&](size_t i) { return apply(a.boxed(i * a.stride()), b.boxed(i * b.stride())); });
+}
+
+std::optional<TypedVector> general_unary(std::string_view op, TypedVector& v) {
+    v.materialise();
+    auto rule = resolve_unary(op, type_of(v.boxed(0)));
+    if (!rule) return std::nullopt;
+    const UnaryFunction& apply = *rule->func;
+    return regathered(width(v), v.rows, v.constant, [&](size_t i) { return apply(v.boxed(i)); });
+}
+
 }  // namespace
 
 std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, TypedVector& b) {
+    if (a.lane == Lane::Boxed || b.lane == Lane::Boxed) return general_binary(op, a, b);
     if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=") {
         a.materialise();
         b.materialise();
@@ -197,8 +249,8 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
         if (op == "+") return int_arith(a, b, add_overflows);
         if (op == "-") return int_arith(a, b, sub_overflows);
         if (op == "*") return int_arith(a, b, mul_overflows);
-        if (op == "//") return int_arith(a, b, int_floor_divide);
-        if (op == "%") return int_arith(a, b, int_remainder);
+        if (op == "//") return int_arith(a, b, floor_divides);
+        if (op == "%") return int_arith(a, b, remainders);
     }
     TypedVector x = widened(a), y = widened(b);
     if (op == "+") return decimal_arith(x, y, [](const Decimal& p, const Decimal& q) { return ok(decimal_add(p, q)); });
@@ -211,7 +263,8 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
 }
 
 std::optional<TypedVector> unary_kernel(std::string_view op, TypedVector& v) {
-    if (v.lane == Lane::Bool || (op != "-" && op != "+")) return std::nullopt;
+    if (v.lane == Lane::Boxed || (op != "-" && op != "+")) return general_unary(op, v);
+    if (v.lane == Lane::Bool) return std::nullopt;
     if (op == "+") return v;
     if (v.lane == Lane::Decimal) {
         TypedVector out = v;
@@ -241,6 +294,8 @@ std::optional<TypedVector> logic_kernel(bool is_and, const TypedVector& a, const
 
 std::optional<TypedVector> select_kernel(const TypedVector& c, TypedVector& then, TypedVector& otherwise) {
     if (c.lane != Lane::Bool || then.lane != otherwise.lane) return std::nullopt;
+    if (then.lane == Lane::Boxed && flat_kind(then.boxes.front()) != flat_kind(otherwise.boxes.front()))
+        return std::nullopt;
     then.materialise();
     otherwise.materialise();
     TypedVector out = shell(then, otherwise, then.lane);
@@ -254,13 +309,14 @@ std::optional<TypedVector> select_kernel(const TypedVector& c, TypedVector& then
             case Lane::Int: out.ints.push_back(from.ints[at]); break;
             case Lane::Decimal: out.decimals.push_back(from.decimals[at]); break;
             case Lane::Bool: out.bools.push_back(from.bools[at]); break;
+            case Lane::Boxed: out.boxes.push_back(from.boxes[at]); break;
         }
     }
     return out;
 }
 
 std::optional<TypedVector> cast_kernel(std::string_view target, TypedVector& v) {
-    const CastRule* rule = lookup_cast(lane_type(v.lane), target);
+    const CastRule* rule = lookup_cast(element_type_text(v), target);
     if (!rule) return std::nullopt;
     std::vector<Value> converted;
     converted.reserve(width(v));

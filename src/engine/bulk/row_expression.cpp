@@ -13,13 +13,8 @@ constexpr int MAX_DEPTH = 48;
 
 constexpr std::string_view LOGIC_CALLS[] = {"not", "and", "or", "if"};
 
-bool is_kernel_operator(std::string_view op) {
-    for (std::string_view known : {"+", "-", "*", "/", "//", "%", "**", "=", "<>", "<", "<=", ">", ">="})
-        if (op == known) return true;
-    return false;
-}
-
-bool is_scalar(const Value& v) { return v.is<Number>() || v.is<bool>(); }
+// A value of an argument-free type: what a vector can hold.
+bool is_scalar(const Value& v) { return flat_kind(v) != 0; }
 
 const Value* variable(const Identifier& id, const Environment& env) {
     auto it = env.variables.find(id.name);
@@ -41,14 +36,13 @@ bool pure(const Node& node, const Environment& env, int depth) {
     }
     if (node.is<ColumnRef>()) return ascii_lower(node.as<ColumnRef>().name) != "acc";
     if (node.is<UnaryOp>()) {
-        const auto& op = node.as<UnaryOp>();
-        return (op.op == "-" || op.op == "+") && pure(*op.operand, env, depth + 1);
+        return pure(*node.as<UnaryOp>().operand, env, depth + 1);
     }
     if (node.is<BinaryOp>()) {
         LeftSpine spine(node);
         for (size_t i = 0; i < spine.size(); ++i) {
             const auto& op = spine.applied(i).as<BinaryOp>();
-            if (!is_kernel_operator(op.op) || !pure(*op.right, env, depth + 1)) return false;
+            if (op.op == "@" || !pure(*op.right, env, depth + 1)) return false;
         }
         return pure(spine.leftmost(), env, depth + 1);
     }

@@ -8,6 +8,7 @@ std::optional<Lane> lane_of(const Value& v) {
     if (v.is_int()) return Lane::Int;
     if (v.is_decimal()) return Lane::Decimal;
     if (v.is<bool>()) return Lane::Bool;
+    if (flat_kind(v)) return Lane::Boxed;
     return std::nullopt;
 }
 
@@ -16,6 +17,7 @@ void push(TypedVector& out, const Value& v) {
         case Lane::Int: out.ints.push_back(v.int_value()); break;
         case Lane::Decimal: out.decimals.push_back(v.decimal_value()); break;
         case Lane::Bool: out.bools.push_back(v.as<bool>()); break;
+        case Lane::Boxed: out.boxes.push_back(v); break;
     }
 }
 
@@ -68,6 +70,13 @@ std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values)
                 out.bools.push_back(v.as<bool>());
             }
             break;
+        case Lane::Boxed: {
+            uint32_t kind = flat_kind(values.front());
+            for (const Value& v : values)
+                if (flat_kind(v) != kind) return std::nullopt;
+            out.boxes = values;
+            break;
+        }
     }
     return out;
 }
@@ -92,6 +101,7 @@ TypedVector TypedVector::selected(const TypedVector& flags) const {
             case Lane::Int: out.ints.push_back(ints[r * s]); break;
             case Lane::Decimal: out.decimals.push_back(decimals[r * s]); break;
             case Lane::Bool: out.bools.push_back(bools[r * s]); break;
+            case Lane::Boxed: out.boxes.push_back(boxes[r * s]); break;
         }
         ++out.rows;
     }
@@ -105,6 +115,7 @@ Value TypedVector::boxed(size_t row) const {
         case Lane::Int: return Value::integer(ints[i]);
         case Lane::Decimal: return Value::decimal(decimals[i]);
         case Lane::Bool: return Value(static_cast<bool>(bools[i]));
+        case Lane::Boxed: return boxes[i];
     }
     return Value();
 }
@@ -116,11 +127,12 @@ std::vector<Value> TypedVector::boxed_all() const {
     return out;
 }
 
-std::string_view lane_type(Lane lane) {
-    switch (lane) {
+std::string element_type_text(const TypedVector& v) {
+    switch (v.lane) {
         case Lane::Int: return "int";
         case Lane::Decimal: return "decimal";
         case Lane::Bool: return "boolean";
+        case Lane::Boxed: return type_of(v.boxes.front()).text();
     }
     return "";
 }

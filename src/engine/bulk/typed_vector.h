@@ -1,6 +1,8 @@
-// A column of unboxed values: 64-bit ints, decimals or booleans, one value
-// standing for every row, or an int sequence (start + i * step) that is only
-// written out when a kernel needs its elements.
+// A column of unboxed values: 64-bit ints, decimals or booleans; general
+// values of one argument-free type (currency, dates, text, ...; see
+// flat_kind), which kernels apply the operator table to; one value standing
+// for every row; or an int sequence (start + i * step) that is only written
+// out when a kernel needs its elements.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 
 namespace zerith {
 
-enum class Lane : uint8_t { Int, Decimal, Bool };
+enum class Lane : uint8_t { Int, Decimal, Bool, Boxed };
 
 struct IntSequence {
     int64_t start = 0;
@@ -26,12 +28,13 @@ struct TypedVector {
     std::vector<int64_t> ints;
     std::vector<Decimal> decimals;
     std::vector<uint8_t> bools;
+    std::vector<Value> boxes;  // all of one flat kind
     std::optional<IntSequence> sequence;  // ints not written out yet
 
     static TypedVector of_sequence(int64_t start, int64_t step, size_t rows);
-    // A scalar int, decimal or boolean for every row; nullopt for other values.
+    // A value of an argument-free type for every row; nullopt for other values.
     static std::optional<TypedVector> of_constant(const Value& v, size_t rows);
-    // The elements when all are of one lane; nullopt otherwise.
+    // The elements when all have one argument-free type; nullopt otherwise.
     static std::optional<TypedVector> gather(const std::vector<Value>& values);
 
     // 0 for a constant, 1 otherwise: index * stride reads row `index`.
@@ -44,6 +47,7 @@ struct TypedVector {
     std::vector<Value> boxed_all() const;
 };
 
-std::string_view lane_type(Lane lane);  // "int", "decimal", "boolean"
+// The type text of the elements ("int", "currency", ...); not for an empty Boxed vector.
+std::string element_type_text(const TypedVector& v);
 
 }  // namespace zerith

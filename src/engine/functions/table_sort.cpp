@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/ascii_case.h"
+#include "engine/bulk/bulk_rows.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/row_functions.h"
@@ -95,12 +96,16 @@ Result<Value> sort_rows(const Table& table, const std::vector<NodePtr>& args, co
                         const EvaluateCallback& evaluate, const RowScope* row) {
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
     std::vector<Value> keys;
-    keys.reserve(table.row_count());
-    for (auto& cells : row_dicts(table)) {
-        RowScope scope = nested_row_scope(row);
-        for (auto& [name, value] : cells) scope.insert_or_assign(name, std::move(value));
-        TRY(Value key, evaluate(*args[1], env, &scope));
-        keys.push_back(std::move(key));
+    if (auto bulk = bulk_results(table, *args[1], env)) {
+        TRY(keys, std::move(*bulk));
+    } else {
+        keys.reserve(table.row_count());
+        for (auto& cells : row_dicts(table)) {
+            RowScope scope = nested_row_scope(row);
+            for (auto& [name, value] : cells) scope.insert_or_assign(name, std::move(value));
+            TRY(Value key, evaluate(*args[1], env, &scope));
+            keys.push_back(std::move(key));
+        }
     }
     std::vector<size_t> order = stable_order(keys, descending);
     std::vector<std::vector<Value>> columns;
