@@ -23,9 +23,10 @@ std::optional<Result<Value>> settle(Attempt run) {
     return std::nullopt;
 }
 
-std::optional<Value> array_of(const TypedVector& values, BulkAttempt& attempt) {
+// `like` has an element of the array's element type.
+std::optional<Value> array_of(const TypedVector& values, const TypedVector& like, BulkAttempt& attempt) {
     if (!attempt.memory_fits(values.rows * sizeof(Value))) return std::nullopt;
-    auto array = Array::make(values.boxed_all(), type_of(values.boxed(0)));
+    auto array = Array::make(values.boxed_all(), type_of(like.boxed(0)));
     if (!array) return std::nullopt;
     return make_value(std::move(*array));
 }
@@ -40,7 +41,7 @@ std::optional<Result<Value>> try_bulk_map(const std::vector<NodePtr>& args, cons
         if (!source) return std::nullopt;
         auto mapped = bulk_map(*source, *args[1], env, attempt);
         if (!mapped) return std::nullopt;
-        return array_of(**mapped, attempt);
+        return array_of(**mapped, **mapped, attempt);
     });
 }
 
@@ -52,7 +53,7 @@ std::optional<Result<Value>> try_bulk_filter(const std::vector<NodePtr>& args, c
         if (!source) return std::nullopt;
         auto kept = bulk_filter(*source, *args[1], env, attempt);
         if (!kept) return std::nullopt;
-        return array_of(**kept, attempt);
+        return array_of(**kept, **source, attempt);
     });
 }
 

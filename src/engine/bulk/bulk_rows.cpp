@@ -9,33 +9,40 @@ namespace zerith {
 
 namespace {
 
-// Runs `expression` over `columns` under the meter; `finish` turns the result
-// vector into the answer, or nullopt to give up.
-template <class Finish>
-auto run_charged(RowColumns& columns, const Node& expression, const Environment& env, Finish finish)
-    -> std::optional<Result<typename std::invoke_result_t<Finish, TypedVector&>::value_type>> {
-    using Answer = typename std::invoke_result_t<Finish, TypedVector&>::value_type;
+// Runs `expression` over `columns` under the meter, handing each window's
+// result and first row to `take` (false gives up), which fills `answer`.
+template <class Answer, class Take>
+std::optional<Result<Answer>> run_charged(RowColumns& columns, const Node& expression, const Environment& env,
+                                          Answer answer, Take take) {
     BulkAttempt attempt;
-    if (attempt.charge_steps(columns.rows() * row_steps(expression))) {
-        if (auto result = run_row_expression(expression, env, columns)) {
-            if (auto answer = finish(**result)) return Result<Answer>(std::move(*answer));
-        }
-    }
+    if (attempt.charge_steps(columns.rows() * row_steps(expression)) &&
+        run_windows(expression, env, columns, [&](TypedVector& result, size_t offset) {
+            return take(answer, result, offset);
+        }))
+        return Result<Answer>(std::move(answer));
     if (attempt.stopped()) return Result<Answer>(std::unexpected(*attempt.stopped()));
     attempt.roll_back();
     return std::nullopt;
 }
 
-std::optional<std::vector<Value>> boxed(TypedVector& v) { return v.boxed_all(); }
+bool boxed(std::vector<Value>& out, TypedVector& window, size_t) {
+    for (size_t r = 0; r < window.rows; ++r) out.push_back(window.boxed(r));
+    return true;
+}
 
 // Only a true boolean keeps a row; a predicate of another type keeps none,
 // which the element road reports with the type the checker gave.
-std::optional<std::vector<size_t>> selected(TypedVector& v) {
-    if (v.lane != Lane::Bool) return std::nullopt;
-    std::vector<size_t> kept;
-    for (size_t r = 0; r < v.rows; ++r)
-        if (v.bools[r * v.stride()]) kept.push_back(r);
-    return kept;
+bool selected(std::vector<size_t>& kept, TypedVector& window, size_t offset) {
+    if (window.lane != Lane::Bool) return false;
+    for (size_t r = 0; r < window.rows; ++r)
+        if (window.bools[r * window.stride()]) kept.push_back(offset + r);
+    return true;
+}
+
+std::vector<Value> room_for(size_t rows) {
+    std::vector<Value> out;
+    out.reserve(rows);
+    return out;
 }
 
 bool usable(const Node& expression, const Environment& env, size_t rows) {
@@ -67,14 +74,14 @@ std::optional<Result<std::vector<Value>>> bulk_results(const std::vector<Value>&
     if (!usable(expression, env, elements.size())) return std::nullopt;
     auto columns = element_columns(elements);
     if (!columns) return std::nullopt;
-    return run_charged(*columns, expression, env, boxed);
+    return run_charged(*columns, expression, env, room_for(elements.size()), boxed);
 }
 
 std::optional<Result<std::vector<Value>>> bulk_results(const Table& table, const Node& expression,
                                                        const Environment& env) {
     if (!usable(expression, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
-    return run_charged(columns, expression, env, boxed);
+    return run_charged(columns, expression, env, room_for(table.row_count()), boxed);
 }
 
 std::optional<Result<std::vector<size_t>>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,
@@ -82,14 +89,14 @@ std::optional<Result<std::vector<size_t>>> bulk_selection(const std::vector<Valu
     if (!usable(predicate, env, elements.size())) return std::nullopt;
     auto columns = element_columns(elements);
     if (!columns) return std::nullopt;
-    return run_charged(*columns, predicate, env, selected);
+    return run_charged(*columns, predicate, env, std::vector<size_t>{}, selected);
 }
 
 std::optional<Result<std::vector<size_t>>> bulk_selection(const Table& table, const Node& predicate,
                                                           const Environment& env) {
     if (!usable(predicate, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
-    return run_charged(columns, predicate, env, selected);
+    return run_charged(columns, predicate, env, std::vector<size_t>{}, selected);
 }
 
 }  // namespace zerith

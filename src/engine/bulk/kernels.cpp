@@ -253,9 +253,18 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
         if (op == "%") return int_arith(a, b, remainders);
     }
     TypedVector x = widened(a), y = widened(b);
-    if (op == "+") return decimal_arith(x, y, [](const Decimal& p, const Decimal& q) { return ok(decimal_add(p, q)); });
-    if (op == "-") return decimal_arith(x, y, [](const Decimal& p, const Decimal& q) { return ok(decimal_sub(p, q)); });
-    if (op == "*") return decimal_arith(x, y, [](const Decimal& p, const Decimal& q) { return ok(decimal_mul(p, q)); });
+    if (op == "+" || op == "-") {
+        bool negate = op == "-";
+        return decimal_arith(x, y, [negate](const Decimal& p, const Decimal& q) {
+            if (Decimal sum = p; decimal_add_fast(sum, q, negate)) return std::optional<Decimal>(sum);
+            return ok(negate ? decimal_sub(p, q) : decimal_add(p, q));
+        });
+    }
+    if (op == "*")
+        return decimal_arith(x, y, [](const Decimal& p, const Decimal& q) {
+            if (Decimal product = p; decimal_mul_fast(product, q)) return std::optional<Decimal>(product);
+            return ok(decimal_mul(p, q));
+        });
     if (op == "/") return decimal_arith(x, y, divide);
     if (op == "//") return decimal_arith(x, y, floor_divide);
     if (op == "%") return decimal_arith(x, y, remainder);

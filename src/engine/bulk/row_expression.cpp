@@ -94,7 +94,7 @@ public:
 
 private:
     std::optional<VectorPtr> constant(const Value& v) {
-        auto vector = TypedVector::of_constant(v, columns_.rows());
+        auto vector = TypedVector::of_constant(v, columns_.window_rows());
         if (!vector) return std::nullopt;
         return std::make_shared<TypedVector>(std::move(*vector));
     }
@@ -142,9 +142,35 @@ private:
 
 }  // namespace
 
+RowColumns::RowColumns(VectorPtr element, size_t rows)
+    : rows_(rows), window_rows_(rows), gathered_{std::move(element)}, windows_(1) {}
+
+RowColumns::RowColumns(const Table& table)
+    : rows_(table.row_count()),
+      window_rows_(rows_),
+      table_(&table),
+      gathered_(table.columns.size()),
+      windows_(table.columns.size()) {}
+
+void RowColumns::set_window(size_t offset, size_t count) {
+    offset_ = offset;
+    window_rows_ = count;
+    for (auto& window : windows_) window.reset();
+}
+
+VectorPtr RowColumns::window_of(size_t column) {
+    if (!windows_[column]) {
+        const TypedVector& all = *gathered_[column];
+        windows_[column] = offset_ == 0 && window_rows_ == rows_
+                               ? gathered_[column]
+                               : std::make_shared<TypedVector>(all.slice(offset_, window_rows_));
+    }
+    return windows_[column];
+}
+
 VectorPtr RowColumns::read(std::string_view name) {
     std::string lowered = ascii_lower(name);
-    if (!table_) return lowered == "_" ? element_ : nullptr;
+    if (!table_) return lowered == "_" ? window_of(0) : nullptr;
     // Row scopes keep the last of two columns whose names differ only in case.
     for (size_t c = table_->schema.size(); c-- > 0;) {
         if (ascii_lower(table_->schema[c].first) != lowered) continue;
@@ -153,7 +179,7 @@ VectorPtr RowColumns::read(std::string_view name) {
             if (!vector) return nullptr;
             gathered_[c] = std::make_shared<TypedVector>(std::move(*vector));
         }
-        return gathered_[c];
+        return window_of(c);
     }
     return nullptr;
 }

@@ -38,6 +38,8 @@ std::optional<int64_t> int_step(std::string_view op, int64_t acc, int64_t x) {
 }
 
 std::optional<Decimal> decimal_step(std::string_view op, const Decimal& acc, const Decimal& x) {
+    if (Decimal sum = acc; op != "*" && decimal_add_fast(sum, x, op == "-")) return sum;
+    if (Decimal product = acc; op == "*" && decimal_mul_fast(product, x)) return product;
     auto r = op == "+" ? decimal_add(acc, x) : op == "-" ? decimal_sub(acc, x) : decimal_mul(acc, x);
     if (!r) return std::nullopt;
     return *r;
@@ -70,7 +72,7 @@ Decimal decimal_at(const TypedVector& v, size_t row) {
     return v.lane == Lane::Decimal ? v.decimals[i] : Decimal::from_int(v.ints[i]);
 }
 
-// `operands` holds each term's operand for every row.
+// `operands` holds each term's operand for every row of a window.
 std::optional<Value> typed_fold(const Value& init, const std::vector<FoldTerm>& terms,
                                 std::vector<VectorPtr>& operands, size_t rows) {
     for (auto& operand : operands) {
@@ -118,6 +120,7 @@ std::optional<Value> typed_sum(const TypedVector& values) {
     if (values.lane == Lane::Decimal) {
         Decimal total;
         for (const Decimal& d : values.decimals) {
+            if (decimal_add_fast(total, d)) continue;
             auto next = decimal_add(total, d);
             if (!next) return std::nullopt;
             total = *next;
@@ -136,13 +139,20 @@ std::optional<Value> fold_rows(RowColumns& columns, const Value& init, const Nod
                                BulkAttempt& attempt) {
     auto terms = accumulating_terms(body, env);
     if (!terms || !attempt.charge_steps(columns.rows() * row_steps(body))) return std::nullopt;
-    std::vector<VectorPtr> operands;
-    for (const FoldTerm& term : *terms) {
-        auto operand = run_row_expression(*term.operand, env, columns);
-        if (!operand) return std::nullopt;
-        operands.push_back(std::move(*operand));
+    Value acc = init;
+    for (size_t offset = 0; offset < columns.rows(); offset += WINDOW_ROWS) {
+        columns.set_window(offset, std::min(WINDOW_ROWS, columns.rows() - offset));
+        std::vector<VectorPtr> operands;
+        for (const FoldTerm& term : *terms) {
+            auto operand = run_row_expression(*term.operand, env, columns);
+            if (!operand) return std::nullopt;
+            operands.push_back(std::move(*operand));
+        }
+        auto folded = typed_fold(acc, *terms, operands, columns.window_rows());
+        if (!folded) return std::nullopt;
+        acc = std::move(*folded);
     }
-    return typed_fold(init, *terms, operands, columns.rows());
+    return acc;
 }
 
 }  // namespace zerith

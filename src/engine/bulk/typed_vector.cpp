@@ -108,6 +108,83 @@ TypedVector TypedVector::selected(const TypedVector& flags) const {
     return out;
 }
 
+TypedVector TypedVector::slice(size_t offset, size_t count) const {
+    TypedVector out;
+    out.lane = lane;
+    out.rows = count;
+    out.constant = constant;
+    if (sequence) {
+        out.sequence = IntSequence{static_cast<int64_t>(sequence->start + static_cast<__int128>(offset) * sequence->step),
+                                   sequence->step};
+        return out;
+    }
+    size_t from = constant ? 0 : offset, n = constant ? 1 : count;
+    switch (lane) {
+        case Lane::Int: out.ints.assign(ints.begin() + from, ints.begin() + from + n); break;
+        case Lane::Decimal: out.decimals.assign(decimals.begin() + from, decimals.begin() + from + n); break;
+        case Lane::Bool: out.bools.assign(bools.begin() + from, bools.begin() + from + n); break;
+        case Lane::Boxed: out.boxes.assign(boxes.begin() + from, boxes.begin() + from + n); break;
+    }
+    return out;
+}
+
+namespace {
+
+bool continues(const TypedVector& v, const TypedVector& more) {
+    return v.sequence && more.sequence && v.sequence->step == more.sequence->step &&
+           static_cast<__int128>(v.sequence->start) + static_cast<__int128>(v.rows) * v.sequence->step ==
+               more.sequence->start;
+}
+
+template <class T>
+void append_rows(std::vector<T>& to, const std::vector<T>& from, const TypedVector& more) {
+    if (more.constant) to.insert(to.end(), more.rows, from.front());
+    else to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+bool TypedVector::append(const TypedVector& more) {
+    if (rows == 0 && !more.constant) {
+        *this = more;
+        return true;
+    }
+    if (rows == 0) {
+        // A constant result still gives every row its own element.
+        *this = TypedVector{};
+        lane = more.lane;
+    } else if (lane != more.lane || (lane == Lane::Boxed && flat_kind(boxes.front()) != flat_kind(more.boxed(0)))) {
+        return false;
+    } else if (continues(*this, more)) {
+        rows += more.rows;
+        return true;
+    }
+    materialise();
+    if (more.sequence) {
+        TypedVector written = more;
+        written.materialise();
+        return append(written);
+    }
+    switch (lane) {
+        case Lane::Int: append_rows(ints, more.ints, more); break;
+        case Lane::Decimal: append_rows(decimals, more.decimals, more); break;
+        case Lane::Bool: append_rows(bools, more.bools, more); break;
+        case Lane::Boxed: append_rows(boxes, more.boxes, more); break;
+    }
+    rows += more.rows;
+    return true;
+}
+
+void TypedVector::reserve(size_t total) {
+    if (sequence || constant) return;
+    switch (lane) {
+        case Lane::Int: ints.reserve(total); break;
+        case Lane::Decimal: decimals.reserve(total); break;
+        case Lane::Bool: bools.reserve(total); break;
+        case Lane::Boxed: boxes.reserve(total); break;
+    }
+}
+
 Value TypedVector::boxed(size_t row) const {
     size_t i = row * stride();
     if (sequence) return Value::integer(static_cast<int64_t>(sequence->start + static_cast<__int128>(i) * sequence->step));

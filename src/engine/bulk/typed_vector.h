@@ -43,6 +43,14 @@ struct TypedVector {
     void materialise();
     // The rows whose flag (a boolean vector of as many rows) is true; not for sequences.
     TypedVector selected(const TypedVector& flags) const;
+    // Rows [offset, offset + count): a sequence stays one, a constant stays constant.
+    TypedVector slice(size_t offset, size_t count) const;
+    // Adds the rows of `more` (of this lane; any lane when this is empty). A
+    // sequence that continues this one keeps both a sequence. False when the
+    // lanes differ.
+    bool append(const TypedVector& more);
+    // Room for this many rows of the current lane.
+    void reserve(size_t total);
     Value boxed(size_t row) const;
     std::vector<Value> boxed_all() const;
 };

@@ -98,7 +98,8 @@ public:
         if (!source) return std::nullopt;
         auto out = rewritten->name == "map" ? bulk_map(*source, *rewritten->args[1], env_, attempt_)
                                             : bulk_filter(*source, *rewritten->args[1], env_, attempt_);
-        if (!out || !admit((*out)->rows)) return std::nullopt;
+        // What follows an empty result needs the checker's type for it.
+        if (!out || (*out)->rows == 0 || !admit((*out)->rows)) return std::nullopt;
         return out;
     }
 
@@ -157,24 +158,30 @@ std::optional<VectorPtr> bulk_map(const VectorPtr& source, const Node& expressio
                                   BulkAttempt& attempt) {
     RowColumns columns(source, source->rows);
     if (!attempt.charge_steps(source->rows * row_steps(expression))) return std::nullopt;
-    auto mapped = run_row_expression(expression, env, columns);
-    if (!mapped || !(*mapped)->constant) return mapped;
-    // A row expression that reads no element still gives one result per element.
-    auto spread = TypedVector::gather((*mapped)->boxed_all());
-    if (!spread) return std::nullopt;
-    return std::make_shared<TypedVector>(std::move(*spread));
+    auto out = std::make_shared<TypedVector>();
+    bool ran = run_windows(expression, env, columns, [&](TypedVector& window, size_t offset) {
+        if (!out->append(window)) return false;
+        if (offset == 0) out->reserve(source->rows);
+        return true;
+    });
+    if (!ran) return std::nullopt;
+    return out;
 }
 
 std::optional<VectorPtr> bulk_filter(const VectorPtr& source, const Node& predicate, const Environment& env,
                                      BulkAttempt& attempt) {
     RowColumns columns(source, source->rows);
     if (!attempt.charge_steps(source->rows * row_steps(predicate))) return std::nullopt;
-    auto kept = run_row_expression(predicate, env, columns);
-    if (!kept || (*kept)->lane != Lane::Bool) return std::nullopt;
-    source->materialise();
-    TypedVector out = source->selected(**kept);
-    if (out.rows == 0) return std::nullopt;
-    return std::make_shared<TypedVector>(std::move(out));
+    auto out = std::make_shared<TypedVector>();
+    out->lane = source->lane;
+    bool ran = run_windows(predicate, env, columns, [&](TypedVector& flags, size_t offset) {
+        if (flags.lane != Lane::Bool) return false;
+        TypedVector rows = source->slice(offset, flags.rows);
+        rows.materialise();
+        return out->append(rows.selected(flags));
+    });
+    if (!ran) return std::nullopt;
+    return out;
 }
 
 bool is_virtual_source(const Node& node, const Environment& env) { return virtual_kind(node, env, 0).has_value(); }

@@ -20,8 +20,8 @@ std::optional<VectorPtr> build_virtual_source(const Node& node, const Environmen
                                               const EvaluateCallback& evaluate, const RowScope* row,
                                               BulkAttempt& attempt);
 
-// map() and filter() of a pure expression over a built source, charging its
-// steps; an empty result gives up (its type is the checker's to give).
+// map() and filter() of a pure expression over a built source (which has
+// rows), charging their steps; filter's result may be empty.
 std::optional<VectorPtr> bulk_map(const VectorPtr& source, const Node& expression, const Environment& env,
                                   BulkAttempt& attempt);
 std::optional<VectorPtr> bulk_filter(const VectorPtr& source, const Node& predicate, const Environment& env,
