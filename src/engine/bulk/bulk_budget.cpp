@@ -10,10 +10,7 @@ bool BulkAttempt::charge_steps(uint64_t steps) {
     if (m.limits.steps && (steps > *m.limits.steps || m.steps > *m.limits.steps - steps)) return false;
     m.steps += steps;
     if (m.steps < m.next_check) return true;
-    auto polled = detail::checkpoint();
-    if (polled) return true;
-    stopped_ = std::move(polled).error();
-    return false;
+    return detail::checkpoint().has_value();
 }
 
 bool BulkAttempt::charge_memory(uint64_t bytes) {
@@ -29,7 +26,8 @@ bool BulkAttempt::memory_fits(uint64_t bytes) const {
     return m.stopped.empty() && (!m.limits.memory || (bytes <= *m.limits.memory && m.memory <= *m.limits.memory - bytes));
 }
 
-void BulkAttempt::roll_back() {
+BulkAttempt::~BulkAttempt() {
+    if (committed_ || !detail::meter.stopped.empty()) return;
     detail::meter.steps = steps_;
     detail::meter.memory = memory_;
 }

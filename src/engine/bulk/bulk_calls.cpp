@@ -15,12 +15,11 @@ bool takes(const std::vector<NodePtr>& args, size_t count, const Environment& en
 }
 
 template <class Attempt>
-std::optional<Result<Value>> settle(Attempt run) {
+std::optional<Value> settle(Attempt run) {
     BulkAttempt attempt;
-    if (std::optional<Value> answer = run(attempt)) return Result<Value>(std::move(*answer));
-    if (attempt.stopped()) return Result<Value>(std::unexpected(*attempt.stopped()));
-    attempt.roll_back();
-    return std::nullopt;
+    std::optional<Value> answer = run(attempt);
+    if (answer) attempt.commit();
+    return answer;
 }
 
 // `like` has an element of the array's element type.
@@ -33,7 +32,7 @@ std::optional<Value> array_of(const TypedVector& values, const TypedVector& like
 
 }  // namespace
 
-std::optional<Result<Value>> try_bulk_map(const std::vector<NodePtr>& args, const Environment& env,
+std::optional<Value> try_bulk_map(const std::vector<NodePtr>& args, const Environment& env,
                                           const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 2, env) || !is_pure_row_expression(*args[1], env)) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
@@ -45,7 +44,7 @@ std::optional<Result<Value>> try_bulk_map(const std::vector<NodePtr>& args, cons
     });
 }
 
-std::optional<Result<Value>> try_bulk_filter(const std::vector<NodePtr>& args, const Environment& env,
+std::optional<Value> try_bulk_filter(const std::vector<NodePtr>& args, const Environment& env,
                                              const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 2, env) || !is_pure_row_expression(*args[1], env)) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
@@ -57,7 +56,7 @@ std::optional<Result<Value>> try_bulk_filter(const std::vector<NodePtr>& args, c
     });
 }
 
-std::optional<Result<Value>> try_bulk_reduce(const std::vector<NodePtr>& args, const Environment& env,
+std::optional<Value> try_bulk_reduce(const std::vector<NodePtr>& args, const Environment& env,
                                              const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 3, env) || !is_accumulating_body(*args[2], env)) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
@@ -70,7 +69,7 @@ std::optional<Result<Value>> try_bulk_reduce(const std::vector<NodePtr>& args, c
     });
 }
 
-std::optional<Result<Value>> try_bulk_sum(const std::vector<NodePtr>& args, const Environment& env,
+std::optional<Value> try_bulk_sum(const std::vector<NodePtr>& args, const Environment& env,
                                           const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 1, env)) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {

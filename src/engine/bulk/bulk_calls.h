@@ -1,7 +1,7 @@
 // The column road at the top of map(), filter(), reduce() and sum() when the
 // source is one the column road builds itself (see virtual_source.h), e.g.
 // sum(map(range(0, n), [_] * 2)). nullopt leaves the call to the element road,
-// from the same work-meter reading; an error is the host's request to stop.
+// from the same work-meter reading.
 #pragma once
 
 #include <optional>
@@ -10,13 +10,13 @@
 
 namespace zerith {
 
-std::optional<Result<Value>> try_bulk_map(const std::vector<NodePtr>& args, const Environment& env,
+std::optional<Value> try_bulk_map(const std::vector<NodePtr>& args, const Environment& env,
                                           const EvaluateCallback& evaluate, const RowScope* row);
-std::optional<Result<Value>> try_bulk_filter(const std::vector<NodePtr>& args, const Environment& env,
+std::optional<Value> try_bulk_filter(const std::vector<NodePtr>& args, const Environment& env,
                                              const EvaluateCallback& evaluate, const RowScope* row);
-std::optional<Result<Value>> try_bulk_reduce(const std::vector<NodePtr>& args, const Environment& env,
+std::optional<Value> try_bulk_reduce(const std::vector<NodePtr>& args, const Environment& env,
                                              const EvaluateCallback& evaluate, const RowScope* row);
-std::optional<Result<Value>> try_bulk_sum(const std::vector<NodePtr>& args, const Environment& env,
+std::optional<Value> try_bulk_sum(const std::vector<NodePtr>& args, const Environment& env,
                                           const EvaluateCallback& evaluate, const RowScope* row);
 
 }  // namespace zerith

@@ -12,17 +12,15 @@ namespace {
 // Runs `expression` over `columns` under the meter, handing each window's
 // result and first row to `take` (false gives up), which fills `answer`.
 template <class Answer, class Take>
-std::optional<Result<Answer>> run_charged(RowColumns& columns, const Node& expression, const Environment& env,
-                                          Answer answer, Take take) {
+std::optional<Answer> run_charged(RowColumns& columns, const Node& expression, const Environment& env, Answer answer,
+                                  Take take) {
     BulkAttempt attempt;
-    if (attempt.charge_steps(columns.rows() * row_steps(expression)) &&
-        run_windows(expression, env, columns, [&](TypedVector& result, size_t offset) {
-            return take(answer, result, offset);
-        }))
-        return Result<Answer>(std::move(answer));
-    if (attempt.stopped()) return Result<Answer>(std::unexpected(*attempt.stopped()));
-    attempt.roll_back();
-    return std::nullopt;
+    bool ran = attempt.charge_steps(columns.rows() * row_steps(expression)) &&
+               run_windows(expression, env, columns,
+                           [&](TypedVector& result, size_t offset) { return take(answer, result, offset); });
+    if (!ran) return std::nullopt;
+    attempt.commit();
+    return answer;
 }
 
 bool boxed(std::vector<Value>& out, TypedVector& window, size_t) {
@@ -57,19 +55,18 @@ std::optional<RowColumns> element_columns(const std::vector<Value>& elements) {
 
 }  // namespace
 
-std::optional<Result<Value>> bulk_fold(const std::vector<Value>& elements, const Value& init, const Node& body,
+std::optional<Value> bulk_fold(const std::vector<Value>& elements, const Value& init, const Node& body,
                                        const Environment& env) {
     if (elements.empty() || !bulk_kernels_enabled() || !is_accumulating_body(body, env)) return std::nullopt;
     auto columns = element_columns(elements);
     if (!columns) return std::nullopt;
     BulkAttempt attempt;
-    if (auto folded = fold_rows(*columns, init, body, env, attempt)) return Result<Value>(std::move(*folded));
-    if (attempt.stopped()) return Result<Value>(std::unexpected(*attempt.stopped()));
-    attempt.roll_back();
-    return std::nullopt;
+    auto folded = fold_rows(*columns, init, body, env, attempt);
+    if (folded) attempt.commit();
+    return folded;
 }
 
-std::optional<Result<std::vector<Value>>> bulk_results(const std::vector<Value>& elements, const Node& expression,
+std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& elements, const Node& expression,
                                                        const Environment& env) {
     if (!usable(expression, env, elements.size())) return std::nullopt;
     auto columns = element_columns(elements);
@@ -77,14 +74,14 @@ std::optional<Result<std::vector<Value>>> bulk_results(const std::vector<Value>&
     return run_charged(*columns, expression, env, room_for(elements.size()), boxed);
 }
 
-std::optional<Result<std::vector<Value>>> bulk_results(const Table& table, const Node& expression,
+std::optional<std::vector<Value>> bulk_results(const Table& table, const Node& expression,
                                                        const Environment& env) {
     if (!usable(expression, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
     return run_charged(columns, expression, env, room_for(table.row_count()), boxed);
 }
 
-std::optional<Result<std::vector<size_t>>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,
+std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,
                                                           const Environment& env) {
     if (!usable(predicate, env, elements.size())) return std::nullopt;
     auto columns = element_columns(elements);
@@ -92,7 +89,7 @@ std::optional<Result<std::vector<size_t>>> bulk_selection(const std::vector<Valu
     return run_charged(*columns, predicate, env, std::vector<size_t>{}, selected);
 }
 
-std::optional<Result<std::vector<size_t>>> bulk_selection(const Table& table, const Node& predicate,
+std::optional<std::vector<size_t>> bulk_selection(const Table& table, const Node& predicate,
                                                           const Environment& env) {
     if (!usable(predicate, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);

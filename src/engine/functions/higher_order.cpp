@@ -36,7 +36,7 @@ Result<Value> map_impl(const std::vector<NodePtr>& args, const Environment& env,
     if (!elements) return requires_sequence("map");
     std::vector<Value> results;
     if (auto bulk = bulk_results(*elements, *args[1], env)) {
-        TRY(results, std::move(*bulk));
+        results = std::move(*bulk);
     } else {
         results.reserve(elements->size());
         TRY_VOID(for_each_element(*elements, *args[1], env, evaluate, row, [&](const Value&, Value result) {

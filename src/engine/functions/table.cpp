@@ -28,7 +28,7 @@ Result<Value> filter_table(const Table& table, const Node& predicate, const Envi
                            const EvaluateCallback& evaluate, const RowScope* row) {
     std::vector<size_t> kept;
     if (auto bulk = bulk_selection(table, predicate, env)) {
-        TRY(kept, std::move(*bulk));
+        kept = std::move(*bulk);
     } else {
         TRY_VOID(for_each_row(table, predicate, env, evaluate, row, [&](size_t r, Value result) {
             if (is_true(result)) kept.push_back(r);
@@ -50,9 +50,8 @@ Result<Value> filter_elements(const Value& source, const Node& predicate, const 
                               const EvaluateCallback& evaluate, const RowScope* row) {
     const std::vector<Value>& elements = *sequence_elements(source);
     std::vector<Value> kept;
-    if (auto bulk = bulk_selection(elements, predicate, env)) {
-        TRY(std::vector<size_t> rows, std::move(*bulk));
-        for (size_t r : rows) kept.push_back(elements[r]);
+    if (auto rows = bulk_selection(elements, predicate, env)) {
+        for (size_t r : *rows) kept.push_back(elements[r]);
     } else {
         TRY_VOID(for_each_element(elements, predicate, env, evaluate, row, [&](const Value& element, Value result) {
             if (is_true(result)) kept.push_back(element);
@@ -135,7 +134,7 @@ Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args
     TRY(std::string name, new_column_name(text.as<std::string>(), existing));
     std::vector<Value> values;
     if (auto bulk = bulk_results(table, *args[2], env)) {
-        TRY(values, std::move(*bulk));
+        values = std::move(*bulk);
     } else {
         values.reserve(table.row_count());
         TRY_VOID(for_each_row(table, *args[2], env, evaluate, row,

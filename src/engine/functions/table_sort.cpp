@@ -97,7 +97,7 @@ Result<Value> sort_rows(const Table& table, const std::vector<NodePtr>& args, co
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
     std::vector<Value> keys;
     if (auto bulk = bulk_results(table, *args[1], env)) {
-        TRY(keys, std::move(*bulk));
+        keys = std::move(*bulk);
     } else {
         keys.reserve(table.row_count());
         for (auto& cells : row_dicts(table)) {
