@@ -23,15 +23,16 @@ TypedVector shell(const TypedVector& a, const TypedVector& b, Lane lane) {
 
 size_t width(const TypedVector& v) { return v.constant ? 1 : v.rows; }
 
-TypedVector widened(const TypedVector& v) {
+// `v` as decimals: itself, or its ints widened into `scratch`.
+const TypedVector& widened(const TypedVector& v, TypedVector& scratch) {
     if (v.lane == Lane::Decimal) return v;
-    TypedVector out;
-    out.lane = Lane::Decimal;
-    out.rows = v.rows;
-    out.constant = v.constant;
-    out.decimals.reserve(v.ints.size());
-    for (int64_t n : v.ints) out.decimals.push_back(Decimal::from_int(n));
-    return out;
+    scratch = TypedVector{};
+    scratch.lane = Lane::Decimal;
+    scratch.rows = v.rows;
+    scratch.constant = v.constant;
+    scratch.decimals.reserve(v.ints.size());
+    for (int64_t n : v.ints) scratch.decimals.push_back(Decimal::from_int(n));
+    return scratch;
 }
 
 // Checked int loops record an overflow without leaving the loop; a constant
@@ -115,7 +116,9 @@ std::optional<TypedVector> compare(const TypedVector& a, const TypedVector& b, A
     if (a.lane == Lane::Int && b.lane == Lane::Int) {
         for (size_t i = 0; i < n; ++i) out.bools[i] = accept(a.ints[i * sa] <=> b.ints[i * sb]);
     } else {
-        TypedVector x = widened(a), y = widened(b);
+        TypedVector x_scratch, y_scratch;
+        const TypedVector& x = widened(a, x_scratch);
+        const TypedVector& y = widened(b, y_scratch);
         for (size_t i = 0; i < n; ++i) out.bools[i] = accept(decimal_compare(x.decimals[i * sa], y.decimals[i * sb]));
     }
     return out;
@@ -252,7 +255,9 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
         if (op == "//") return int_arith(a, b, floor_divides);
         if (op == "%") return int_arith(a, b, remainders);
     }
-    TypedVector x = widened(a), y = widened(b);
+    TypedVector x_scratch, y_scratch;
+    const TypedVector& x = widened(a, x_scratch);
+    const TypedVector& y = widened(b, y_scratch);
     if (op == "+" || op == "-") {
         bool negate = op == "-";
         return decimal_arith(x, y, [negate](const Decimal& p, const Decimal& q) {

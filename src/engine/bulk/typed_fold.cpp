@@ -77,7 +77,7 @@ std::optional<Value> typed_fold(const Value& init, const std::vector<FoldTerm>& 
                                 std::vector<VectorPtr>& operands, size_t rows) {
     for (auto& operand : operands) {
         operand->materialise();
-        if (operand->lane == Lane::Bool) return std::nullopt;
+        if (operand->lane != Lane::Int && operand->lane != Lane::Decimal) return std::nullopt;
     }
     if (init.is_int()) {
         // An int accumulator meeting a decimal would change type, which the checker refuses.

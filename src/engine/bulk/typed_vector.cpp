@@ -145,6 +145,7 @@ void append_rows(std::vector<T>& to, const std::vector<T>& from, const TypedVect
 }  // namespace
 
 bool TypedVector::append(const TypedVector& more) {
+    if (more.rows == 0) return rows == 0 || lane == more.lane;
     if (rows == 0 && !more.constant) {
         *this = more;
         return true;
