@@ -261,6 +261,14 @@ def test_generated_table_calls_agree(source):
     ('extend(table("a:int"), "n", [a] * 2.5)', ("value", "{'a': [], 'n': []}", "table{a: int, n: decimal}")),
     ("map(array(true, false), if [_] then 1 else 0)", ("value", "[1, 0]", "array{int}")),
     ("sum(map(range(0, 4), 5))", ("value", "20", "int")),
+    # a sequence scaled by 0 has step 0
+    ("sum(range(3, 10) * 0)", ("value", "0", "int")),
+    ("sum(map(range(0, 10), [_] * 0 + 3))", ("value", "30", "int")),
+    # windows of 2,048 rows: later windows keep nothing, or continue a sequence
+    ('filter(map(range(0, 5000), if [_] < 2 then "a" else "b"), [_] = "a")', ("value", "['a', 'a']", "array{text}")),
+    ("sum(filter(range(0, 5000), [_] >= 4998))", ("value", "9997", "int")),
+    ("sum(map(range(0, 5000), [_] * 3 - 1))", ("value", "37487500", "int")),
+    ("reduce(range(0, 5000), 0.5, [acc] + [_] / 2)", ("value", "Decimal('6248750.5')", "decimal")),
 ])
 def test_named_cases(source, expected):
     assert assert_roads_agree(source) == expected

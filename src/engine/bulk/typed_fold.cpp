@@ -21,7 +21,7 @@ bool fits(i128 v) {
 std::optional<Value> sequence_sum(const IntSequence& s, size_t rows) {
     i128 start = s.start, step = s.step, n = static_cast<i128>(rows);
     auto total = [&](i128 k) { return k * start + step * (k * (k - 1) / 2); };
-    i128 vertex = -start / step;
+    i128 vertex = step == 0 ? 1 : -start / step;  // a constant sequence (scaled by 0) has no vertex
     for (i128 k : {i128{1}, n, vertex - 1, vertex, vertex + 1, vertex + 2}) {
         if (!fits(total(std::clamp(k, i128{1}, n)))) return std::nullopt;
     }
