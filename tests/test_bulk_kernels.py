@@ -269,6 +269,10 @@ def test_generated_table_calls_agree(source):
     ("sum(filter(range(0, 5000), [_] >= 4998))", ("value", "9997", "int")),
     ("sum(map(range(0, 5000), [_] * 3 - 1))", ("value", "37487500", "int")),
     ("reduce(range(0, 5000), 0.5, [acc] + [_] / 2)", ("value", "Decimal('6248750.5')", "decimal")),
+    ("len(filter(range(0, 5000), [_] % 7 = 0))", ("value", "715", "int")),
+    ("len(filter(range(0, 5000), [_] < 0))", ("value", "0", "int")),
+    ("len(map(range(0, 10, 3), [_] / 0))", ("error", "Cannot divide by zero.", 29)),
+    ("len(range(5, 0))", ("value", "0", "int")),
 ])
 def test_named_cases(source, expected):
     assert assert_roads_agree(source) == expected

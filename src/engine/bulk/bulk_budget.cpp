@@ -23,7 +23,8 @@ bool BulkAttempt::charge_memory(uint64_t bytes) {
 
 bool BulkAttempt::memory_fits(uint64_t bytes) const {
     const detail::WorkMeter& m = detail::meter;
-    return m.stopped.empty() && (!m.limits.memory || (bytes <= *m.limits.memory && m.memory <= *m.limits.memory - bytes));
+    if (!m.stopped.empty()) return false;
+    return !m.limits.memory || (bytes <= *m.limits.memory && m.memory <= *m.limits.memory - bytes);
 }
 
 BulkAttempt::~BulkAttempt() {

@@ -33,7 +33,7 @@ std::optional<Value> array_of(const TypedVector& values, const TypedVector& like
 }  // namespace
 
 std::optional<Value> try_bulk_map(const std::vector<NodePtr>& args, const Environment& env,
-                                          const EvaluateCallback& evaluate, const RowScope* row) {
+                                  const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 2, env) || !is_pure_row_expression(*args[1], env)) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
         auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
@@ -45,7 +45,7 @@ std::optional<Value> try_bulk_map(const std::vector<NodePtr>& args, const Enviro
 }
 
 std::optional<Value> try_bulk_filter(const std::vector<NodePtr>& args, const Environment& env,
-                                             const EvaluateCallback& evaluate, const RowScope* row) {
+                                     const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 2, env) || !is_pure_row_expression(*args[1], env)) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
         auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
@@ -57,7 +57,7 @@ std::optional<Value> try_bulk_filter(const std::vector<NodePtr>& args, const Env
 }
 
 std::optional<Value> try_bulk_reduce(const std::vector<NodePtr>& args, const Environment& env,
-                                             const EvaluateCallback& evaluate, const RowScope* row) {
+                                     const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 3, env) || !is_accumulating_body(*args[2], env)) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
         auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
@@ -70,12 +70,22 @@ std::optional<Value> try_bulk_reduce(const std::vector<NodePtr>& args, const Env
 }
 
 std::optional<Value> try_bulk_sum(const std::vector<NodePtr>& args, const Environment& env,
-                                          const EvaluateCallback& evaluate, const RowScope* row) {
+                                  const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 1, env)) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
         auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
         if (!source) return std::nullopt;
         return typed_sum(**source);
+    });
+}
+
+std::optional<Value> try_bulk_len(const std::vector<NodePtr>& args, const Environment& env,
+                                  const EvaluateCallback& evaluate, const RowScope* row) {
+    if (!takes(args, 1, env) || !args[0]->is<Call>()) return std::nullopt;
+    return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
+        auto source = build_virtual_source(*args[0], env, evaluate, row, attempt, true);
+        if (!source) return std::nullopt;
+        return Value::integer(static_cast<int64_t>((*source)->rows));
     });
 }
 

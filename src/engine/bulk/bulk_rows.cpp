@@ -56,7 +56,7 @@ std::optional<RowColumns> element_columns(const std::vector<Value>& elements) {
 }  // namespace
 
 std::optional<Value> bulk_fold(const std::vector<Value>& elements, const Value& init, const Node& body,
-                                       const Environment& env) {
+                               const Environment& env) {
     if (elements.empty() || !bulk_kernels_enabled() || !is_accumulating_body(body, env)) return std::nullopt;
     auto columns = element_columns(elements);
     if (!columns) return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<Value> bulk_fold(const std::vector<Value>& elements, const Value& 
 }
 
 std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& elements, const Node& expression,
-                                                       const Environment& env) {
+                                               const Environment& env) {
     if (!usable(expression, env, elements.size())) return std::nullopt;
     auto columns = element_columns(elements);
     if (!columns) return std::nullopt;
@@ -75,14 +75,14 @@ std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& element
 }
 
 std::optional<std::vector<Value>> bulk_results(const Table& table, const Node& expression,
-                                                       const Environment& env) {
+                                               const Environment& env) {
     if (!usable(expression, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
     return run_charged(columns, expression, env, room_for(table.row_count()), boxed);
 }
 
 std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,
-                                                          const Environment& env) {
+                                                  const Environment& env) {
     if (!usable(predicate, env, elements.size())) return std::nullopt;
     auto columns = element_columns(elements);
     if (!columns) return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elem
 }
 
 std::optional<std::vector<size_t>> bulk_selection(const Table& table, const Node& predicate,
-                                                          const Environment& env) {
+                                                  const Environment& env) {
     if (!usable(predicate, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
     return run_charged(columns, predicate, env, std::vector<size_t>{}, selected);

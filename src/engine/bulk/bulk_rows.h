@@ -13,17 +13,17 @@
 namespace zerith {
 
 std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& elements, const Node& expression,
-                                                       const Environment& env);
+                                               const Environment& env);
 std::optional<std::vector<Value>> bulk_results(const Table& table, const Node& expression,
-                                                       const Environment& env);
+                                               const Environment& env);
 // Indexes of the elements or rows whose predicate is true, in order.
 std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,
-                                                          const Environment& env);
+                                                  const Environment& env);
 std::optional<std::vector<size_t>> bulk_selection(const Table& table, const Node& predicate,
-                                                          const Environment& env);
+                                                  const Environment& env);
 
 // reduce() of an accumulating body (see typed_fold.h) from `init`.
 std::optional<Value> bulk_fold(const std::vector<Value>& elements, const Value& init, const Node& body,
-                                       const Environment& env);
+                               const Environment& env);
 
 }  // namespace zerith

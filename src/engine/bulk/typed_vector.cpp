@@ -114,8 +114,8 @@ TypedVector TypedVector::slice(size_t offset, size_t count) const {
     out.rows = count;
     out.constant = constant;
     if (sequence) {
-        out.sequence = IntSequence{static_cast<int64_t>(sequence->start + static_cast<__int128>(offset) * sequence->step),
-                                   sequence->step};
+        __int128 start = sequence->start + static_cast<__int128>(offset) * sequence->step;
+        out.sequence = IntSequence{static_cast<int64_t>(start), sequence->step};
         return out;
     }
     size_t from = constant ? 0 : offset, n = constant ? 1 : count;
@@ -188,7 +188,10 @@ void TypedVector::reserve(size_t total) {
 
 Value TypedVector::boxed(size_t row) const {
     size_t i = row * stride();
-    if (sequence) return Value::integer(static_cast<int64_t>(sequence->start + static_cast<__int128>(i) * sequence->step));
+    if (sequence) {
+        __int128 value = sequence->start + static_cast<__int128>(i) * sequence->step;
+        return Value::integer(static_cast<int64_t>(value));
+    }
     switch (lane) {
         case Lane::Int: return Value::integer(ints[i]);
         case Lane::Decimal: return Value::decimal(decimals[i]);

@@ -82,7 +82,7 @@ public:
     Builder(const Environment& env, const EvaluateCallback& evaluate, const RowScope* row, BulkAttempt& attempt)
         : env_(env), evaluate_(evaluate), row_(row), attempt_(attempt) {}
 
-    std::optional<VectorPtr> build(const Node& node) {
+    std::optional<VectorPtr> build(const Node& node, bool may_be_empty = false) {
         if (!attempt_.charge_steps(1)) return std::nullopt;
         if (const auto* elements = variable_elements(node, env_)) {
             auto gathered = TypedVector::gather(*elements);
@@ -98,8 +98,7 @@ public:
         if (!source) return std::nullopt;
         auto out = rewritten->name == "map" ? bulk_map(*source, *rewritten->args[1], env_, attempt_)
                                             : bulk_filter(*source, *rewritten->args[1], env_, attempt_);
-        // What follows an empty result needs the checker's type for it.
-        if (!out || (*out)->rows == 0 || !admit((*out)->rows)) return std::nullopt;
+        if (!out || ((*out)->rows == 0 && !may_be_empty) || !admit((*out)->rows)) return std::nullopt;
         return out;
     }
 
@@ -188,8 +187,8 @@ bool is_virtual_source(const Node& node, const Environment& env) { return virtua
 
 std::optional<VectorPtr> build_virtual_source(const Node& node, const Environment& env,
                                               const EvaluateCallback& evaluate, const RowScope* row,
-                                              BulkAttempt& attempt) {
-    return Builder(env, evaluate, row, attempt).build(node);
+                                              BulkAttempt& attempt, bool may_be_empty) {
+    return Builder(env, evaluate, row, attempt).build(node, may_be_empty);
 }
 
 }  // namespace zerith

@@ -15,10 +15,11 @@ namespace zerith {
 bool is_virtual_source(const Node& node, const Environment& env);
 // Charges what the element road would for building the source (its steps and
 // the bytes of every collection it would make); nullopt gives up. The result
-// has at least one row.
+// has rows unless `may_be_empty` (an empty source has no element to tell its
+// type by, so only a caller that needs no type takes one).
 std::optional<VectorPtr> build_virtual_source(const Node& node, const Environment& env,
                                               const EvaluateCallback& evaluate, const RowScope* row,
-                                              BulkAttempt& attempt);
+                                              BulkAttempt& attempt, bool may_be_empty = false);
 
 // map() and filter() of a pure expression over a built source (which has
 // rows), charging their steps; filter's result may be empty.
