@@ -91,19 +91,25 @@ void TypedVector::materialise() {
     sequence.reset();
 }
 
+namespace {
+
+template <class T>
+void pick(std::vector<T>& to, const std::vector<T>& from, size_t stride, const TypedVector& flags) {
+    size_t f = flags.stride();
+    for (size_t r = 0; r < flags.rows; ++r)
+        if (flags.bools[r * f]) to.push_back(from[r * stride]);
+}
+
+}  // namespace
+
 TypedVector TypedVector::selected(const TypedVector& flags) const {
     TypedVector out;
     out.lane = lane;
-    size_t s = stride(), f = flags.stride();
-    for (size_t r = 0; r < rows; ++r) {
-        if (!flags.bools[r * f]) continue;
-        switch (lane) {
-            case Lane::Int: out.ints.push_back(ints[r * s]); break;
-            case Lane::Decimal: out.decimals.push_back(decimals[r * s]); break;
-            case Lane::Bool: out.bools.push_back(bools[r * s]); break;
-            case Lane::Boxed: out.boxes.push_back(boxes[r * s]); break;
-        }
-        ++out.rows;
+    switch (lane) {
+        case Lane::Int: pick(out.ints, ints, stride(), flags), out.rows = out.ints.size(); break;
+        case Lane::Decimal: pick(out.decimals, decimals, stride(), flags), out.rows = out.decimals.size(); break;
+        case Lane::Bool: pick(out.bools, bools, stride(), flags), out.rows = out.bools.size(); break;
+        case Lane::Boxed: pick(out.boxes, boxes, stride(), flags), out.rows = out.boxes.size(); break;
     }
     return out;
 }
