@@ -171,6 +171,9 @@ ARRAYS = st.one_of(
         lambda vs: ("boolean", "array(" + ", ".join(str(v).lower() for v in vs) + ")")),
     st.tuples(st.integers(-20, 20), st.integers(-20, 20), st.sampled_from([1, 2, -1, -3])).map(
         lambda t: ("int", f"range({int_text(t[0])}, {int_text(t[1])}, {int_text(t[2])})")),
+    # more rows than one window of the column road
+    st.tuples(st.integers(-(10**6), 10**6), st.sampled_from([1, 7, -3])).map(
+        lambda t: ("int", f"range({int_text(t[0])}, {int_text(t[0] + 4500 * t[1])}, {int_text(t[1])})")),
 )
 
 ROWS = st.lists(st.tuples(INTS, DECIMALS, st.booleans(), CURRENCIES, DATES, TEXTS), min_size=0, max_size=8)
@@ -197,6 +200,7 @@ def element_calls(draw):
         "filter({s}, {p})",
         "sum(map({s}, {e}))",
         "sum(filter({s}, {p}))",
+        "len(filter({s}, {p}))",
         "map(filter({s}, {p}), {e})",
         "reduce({s}, {init}, [acc] + {e})",
         "reduce({s}, {init}, [acc] * {e} - {e})",
