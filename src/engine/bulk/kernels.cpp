@@ -23,9 +23,10 @@ TypedVector shell(const TypedVector& a, const TypedVector& b, Lane lane) {
 
 size_t width(const TypedVector& v) { return v.constant ? 1 : v.rows; }
 
-// `v` as decimals: itself, or its ints widened into `scratch`.
+// `v` as decimals (quantities compare by amount): itself, or its ints widened
+// into `scratch`.
 const TypedVector& widened(const TypedVector& v, TypedVector& scratch) {
-    if (v.lane == Lane::Decimal) return v;
+    if (v.lane != Lane::Int) return v;
     scratch = TypedVector{};
     scratch.lane = Lane::Decimal;
     scratch.rows = v.rows;
@@ -236,9 +237,16 @@ std::optional<TypedVector> general_unary(std::string_view op, TypedVector& v) {
 
 }  // namespace
 
+bool is_comparison(std::string_view op) {
+    return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
+}
+
 std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, TypedVector& b) {
-    if (a.lane == Lane::Boxed || b.lane == Lane::Boxed) return general_binary(op, a, b);
-    if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=") {
+    bool quantities = a.lane == Lane::Quantity || b.lane == Lane::Quantity;
+    bool same_quantities = a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind;
+    if (a.lane == Lane::Boxed || b.lane == Lane::Boxed || (quantities && !(same_quantities && is_comparison(op))))
+        return general_binary(op, a, b);
+    if (is_comparison(op)) {
         a.materialise();
         b.materialise();
         return comparison(op, a, b);
@@ -277,7 +285,7 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
 }
 
 std::optional<TypedVector> unary_kernel(std::string_view op, TypedVector& v) {
-    if (v.lane == Lane::Boxed || (op != "-" && op != "+")) return general_unary(op, v);
+    if (v.lane == Lane::Boxed || v.lane == Lane::Quantity || (op != "-" && op != "+")) return general_unary(op, v);
     if (v.lane == Lane::Bool) return std::nullopt;
     if (op == "+") return v;
     if (v.lane == Lane::Decimal) {
@@ -310,9 +318,11 @@ std::optional<TypedVector> select_kernel(const TypedVector& c, TypedVector& then
     if (c.lane != Lane::Bool || then.lane != otherwise.lane) return std::nullopt;
     if (then.lane == Lane::Boxed && flat_kind(then.boxes.front()) != flat_kind(otherwise.boxes.front()))
         return std::nullopt;
+    if (then.lane == Lane::Quantity && then.kind != otherwise.kind) return std::nullopt;
     then.materialise();
     otherwise.materialise();
     TypedVector out = shell(then, otherwise, then.lane);
+    out.kind = then.kind;
     out.constant = c.constant && then.constant && otherwise.constant;
     size_t n = width(out), sc = c.stride(), st = then.stride(), so = otherwise.stride();
     for (size_t i = 0; i < n; ++i) {
@@ -321,7 +331,8 @@ std::optional<TypedVector> select_kernel(const TypedVector& c, TypedVector& then
         size_t at = i * (taken ? st : so);
         switch (out.lane) {
             case Lane::Int: out.ints.push_back(from.ints[at]); break;
-            case Lane::Decimal: out.decimals.push_back(from.decimals[at]); break;
+            case Lane::Decimal:
+            case Lane::Quantity: out.decimals.push_back(from.decimals[at]); break;
             case Lane::Bool: out.bools.push_back(from.bools[at]); break;
             case Lane::Boxed: out.boxes.push_back(from.boxes[at]); break;
         }

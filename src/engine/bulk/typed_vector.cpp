@@ -8,6 +8,7 @@ std::optional<Lane> lane_of(const Value& v) {
     if (v.is_int()) return Lane::Int;
     if (v.is_decimal()) return Lane::Decimal;
     if (v.is<bool>()) return Lane::Bool;
+    if (v.is<Quantity>()) return Lane::Quantity;
     if (flat_kind(v)) return Lane::Boxed;
     return std::nullopt;
 }
@@ -17,6 +18,10 @@ void push(TypedVector& out, const Value& v) {
         case Lane::Int: out.ints.push_back(v.int_value()); break;
         case Lane::Decimal: out.decimals.push_back(v.decimal_value()); break;
         case Lane::Bool: out.bools.push_back(v.as<bool>()); break;
+        case Lane::Quantity:
+            out.kind = v.as<Quantity>().kind;
+            out.decimals.push_back(v.as<Quantity>().amount);
+            break;
         case Lane::Boxed: out.boxes.push_back(v); break;
     }
 }
@@ -70,6 +75,14 @@ std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values)
                 out.bools.push_back(v.as<bool>());
             }
             break;
+        case Lane::Quantity:
+            out.kind = values.front().as<Quantity>().kind;
+            out.decimals.reserve(values.size());
+            for (const Value& v : values) {
+                if (!v.is<Quantity>() || v.as<Quantity>().kind != out.kind) return std::nullopt;
+                out.decimals.push_back(v.as<Quantity>().amount);
+            }
+            break;
         case Lane::Boxed: {
             uint32_t kind = flat_kind(values.front());
             for (const Value& v : values)
@@ -105,9 +118,11 @@ void pick(std::vector<T>& to, const std::vector<T>& from, size_t stride, const T
 TypedVector TypedVector::selected(const TypedVector& flags) const {
     TypedVector out;
     out.lane = lane;
+    out.kind = kind;
     switch (lane) {
         case Lane::Int: pick(out.ints, ints, stride(), flags), out.rows = out.ints.size(); break;
-        case Lane::Decimal: pick(out.decimals, decimals, stride(), flags), out.rows = out.decimals.size(); break;
+        case Lane::Decimal:
+        case Lane::Quantity: pick(out.decimals, decimals, stride(), flags), out.rows = out.decimals.size(); break;
         case Lane::Bool: pick(out.bools, bools, stride(), flags), out.rows = out.bools.size(); break;
         case Lane::Boxed: pick(out.boxes, boxes, stride(), flags), out.rows = out.boxes.size(); break;
     }
@@ -117,6 +132,7 @@ TypedVector TypedVector::selected(const TypedVector& flags) const {
 TypedVector TypedVector::slice(size_t offset, size_t count) const {
     TypedVector out;
     out.lane = lane;
+    out.kind = kind;
     out.rows = count;
     out.constant = constant;
     if (sequence) {
@@ -127,7 +143,8 @@ TypedVector TypedVector::slice(size_t offset, size_t count) const {
     size_t from = constant ? 0 : offset, n = constant ? 1 : count;
     switch (lane) {
         case Lane::Int: out.ints.assign(ints.begin() + from, ints.begin() + from + n); break;
-        case Lane::Decimal: out.decimals.assign(decimals.begin() + from, decimals.begin() + from + n); break;
+        case Lane::Decimal:
+        case Lane::Quantity: out.decimals.assign(decimals.begin() + from, decimals.begin() + from + n); break;
         case Lane::Bool: out.bools.assign(bools.begin() + from, bools.begin() + from + n); break;
         case Lane::Boxed: out.boxes.assign(boxes.begin() + from, boxes.begin() + from + n); break;
     }
@@ -160,7 +177,9 @@ bool TypedVector::append(const TypedVector& more) {
         // A constant result still gives every row its own element.
         *this = TypedVector{};
         lane = more.lane;
-    } else if (lane != more.lane || (lane == Lane::Boxed && flat_kind(boxes.front()) != flat_kind(more.boxed(0)))) {
+        kind = more.kind;
+    } else if (lane != more.lane || (lane == Lane::Quantity && kind != more.kind) ||
+               (lane == Lane::Boxed && flat_kind(boxes.front()) != flat_kind(more.boxed(0)))) {
         return false;
     } else if (continues(*this, more)) {
         rows += more.rows;
@@ -174,7 +193,8 @@ bool TypedVector::append(const TypedVector& more) {
     }
     switch (lane) {
         case Lane::Int: append_rows(ints, more.ints, more); break;
-        case Lane::Decimal: append_rows(decimals, more.decimals, more); break;
+        case Lane::Decimal:
+        case Lane::Quantity: append_rows(decimals, more.decimals, more); break;
         case Lane::Bool: append_rows(bools, more.bools, more); break;
         case Lane::Boxed: append_rows(boxes, more.boxes, more); break;
     }
@@ -186,7 +206,8 @@ void TypedVector::reserve(size_t total) {
     if (sequence || constant) return;
     switch (lane) {
         case Lane::Int: ints.reserve(total); break;
-        case Lane::Decimal: decimals.reserve(total); break;
+        case Lane::Decimal:
+        case Lane::Quantity: decimals.reserve(total); break;
         case Lane::Bool: bools.reserve(total); break;
         case Lane::Boxed: boxes.reserve(total); break;
     }
@@ -202,6 +223,8 @@ Value TypedVector::boxed(size_t row) const {
         case Lane::Int: return Value::integer(ints[i]);
         case Lane::Decimal: return Value::decimal(decimals[i]);
         case Lane::Bool: return Value(static_cast<bool>(bools[i]));
+        // The amounts came from quantities of this kind, already rounded to its places.
+        case Lane::Quantity: return Value(Quantity{decimals[i], kind});
         case Lane::Boxed: return boxes[i];
     }
     return Value();
@@ -219,6 +242,7 @@ std::string element_type_text(const TypedVector& v) {
         case Lane::Int: return "int";
         case Lane::Decimal: return "decimal";
         case Lane::Bool: return "boolean";
+        case Lane::Quantity: return std::string(quantity_keyword(v.kind));
         case Lane::Boxed: return type_of(v.boxes.front()).text();
     }
     return "";

@@ -1,4 +1,5 @@
-// A column of unboxed values: 64-bit ints, decimals or booleans; general
+// A column of unboxed values: 64-bit ints, decimals, booleans or the
+// amounts of quantities of one kind; general
 // values of one argument-free type (currency, dates, text, ...; see
 // flat_kind), which kernels apply the operator table to; one value standing
 // for every row; or an int sequence (start + i * step) that is only written
@@ -14,7 +15,7 @@
 
 namespace zerith {
 
-enum class Lane : uint8_t { Int, Decimal, Bool, Boxed };
+enum class Lane : uint8_t { Int, Decimal, Bool, Quantity, Boxed };
 
 struct IntSequence {
     int64_t start = 0;
@@ -26,7 +27,8 @@ struct TypedVector {
     size_t rows = 0;
     bool constant = false;  // element 0 stands for every row
     std::vector<int64_t> ints;
-    std::vector<Decimal> decimals;
+    std::vector<Decimal> decimals;  // decimals, or quantity amounts
+    QuantityKind kind = QuantityKind::Currency;  // of a Quantity lane
     std::vector<uint8_t> bools;
     std::vector<Value> boxes;  // all of one flat kind
     std::optional<IntSequence> sequence;  // ints not written out yet
