@@ -5,14 +5,17 @@
 
 Each case runs the same work in zerith (one evaluate_expression call, parsing
 and conversion included; the table case runs in a session holding the table) and in plain Python; NumPy is timed too when it is
-importable. Prints milliseconds per run and the ratio of each peer to zerith
-(>1 means zerith is faster).
+importable. Prints CPU milliseconds per run and the ratio of each peer to zerith
+(>1 means zerith is faster); "elements ms" is zerith with the column kernels
+turned off, every element on the element road.
 """
 import decimal
 import itertools
+import time
 import timeit
 
 import zerith
+from zerith import _zerith
 
 try:
     import numpy
@@ -31,6 +34,8 @@ SESSION.eval(
     f'let t = table("id:int, amount:decimal", map(range({M}), |x| Row {{ id: x, amount: (x % 1000) / 10.0 }}))'
 )
 SESSION.eval(f"let xs = map(range({M}), |x| x / 4.0)")
+SESSION.eval(f"let big = map(range({N}), |x| x / 4.0)")
+BIG = [D(i) / 4 for i in range(N)]
 
 
 def _numpy(fn):
@@ -38,6 +43,48 @@ def _numpy(fn):
 
 
 CASES = [
+    (
+        f"sum(range(0, {N}))",
+        {},
+        lambda: sum(range(N)),
+        _numpy(lambda: numpy.arange(N).sum()),
+    ),
+    (
+        f"sum(map(range(0, {N}), [_] * 2))",
+        {},
+        lambda: sum(map(lambda x: x * 2, range(N))),
+        _numpy(lambda: (numpy.arange(N) * 2).sum()),
+    ),
+    (
+        f"reduce(range(0, {N}), 0, [acc] + [_])",
+        {},
+        lambda: __import__("functools").reduce(lambda acc, x: acc + x, range(N), 0),
+        None,
+    ),
+    (
+        f"filter(range(0, {N}), [_] % 3 = 0)",
+        {},
+        lambda: [x for x in range(N) if x % 3 == 0],
+        _numpy(lambda: (lambda a: a[a % 3 == 0])(numpy.arange(N))),
+    ),
+    (
+        f"len(filter(range(0, {N}), [_] % 3 = 0))",
+        {},
+        lambda: len([x for x in range(N) if x % 3 == 0]),
+        _numpy(lambda: (lambda a: len(a[a % 3 == 0]))(numpy.arange(N))),
+    ),
+    (
+        f"sum(range(0, {N}) * 2)",
+        {},
+        lambda: sum([x * 2 for x in range(N)]),
+        _numpy(lambda: (numpy.arange(N) * 2).sum()),
+    ),
+    (
+        "sum(map(big, [_] * 1.5 + 0.25))",
+        SESSION,
+        lambda: sum(x * D("1.5") + D("0.25") for x in BIG),
+        None,
+    ),
     (
         f"sum(range({N}))",
         {},
@@ -90,21 +137,33 @@ CASES = [
 
 
 def per_run(fn, number=3):
-    return min(timeit.repeat(fn, number=number, repeat=3)) / number * 1e3
+    return min(timeit.repeat(fn, number=number, repeat=3, timer=time.process_time)) / number * 1e3
+
+
+def zerith_run(source, variables):
+    if isinstance(variables, zerith.Calculator):
+        return per_run(lambda: variables.eval(source))
+    return per_run(lambda: zerith.evaluate_expression(source, variables))
+
+
+def element_road(source, variables):
+    before = _zerith._bulk_kernels(False)
+    try:
+        return zerith_run(source, variables)
+    finally:
+        _zerith._bulk_kernels(before)
 
 
 def main():
-    print(f"{'case':<58} {'zerith ms':>10} {'python ms':>10} {'ratio':>7} {'numpy ms':>9} {'ratio':>7}")
+    print(f"{'case':<58} {'elements ms':>11} {'zerith ms':>10} {'python ms':>10} {'ratio':>7} {'numpy ms':>9} "
+          f"{'ratio':>7}")
     for source, variables, python, numpy_peer in CASES:
-        if isinstance(variables, zerith.Calculator):
-            ours = per_run(lambda: variables.eval(source))
-        else:
-            ours = per_run(lambda: zerith.evaluate_expression(source, variables))
+        ours = zerith_run(source, variables)
         theirs = per_run(python)
-        row = f"{source:<58} {ours:>10.2f} {theirs:>10.2f} {theirs / ours:>7.2f}"
+        row = f"{source:<58} {element_road(source, variables):>11.3f} {ours:>10.3f} {theirs:>10.3f} {theirs / ours:>7.1f}"
         if numpy_peer is not None:
             fast = per_run(numpy_peer)
-            row += f" {fast:>9.2f} {fast / ours:>7.2f}"
+            row += f" {fast:>9.3f} {fast / ours:>7.2f}"
         print(row)
 
 

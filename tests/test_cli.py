@@ -158,7 +158,7 @@ def test_ctrl_c_drops_the_open_statement(terminal):
 
 def test_ctrl_c_stops_a_long_calculation_and_keeps_the_session(terminal):
     terminal.enter("let x = 5", "5  (int)")
-    terminal.type("let x2 = reduce(range(0, 10000000), 0, |a, i| a + i)\n")
+    terminal.type("let x2 = reduce(range(0, 10000000), 0, |a, i| a + abs(i))\n")
     terminal.interrupt()
     terminal.read_until("(interrupted)")
     terminal.enter("x", "5  (int)")

@@ -114,7 +114,9 @@ CHILD = textwrap.dedent(
         print("interrupted", calculator.variables, time.monotonic() - started > 0.2, flush=True)
     """
 )
-LONG_REDUCE = "reduce(range(0, 10000000), 0, |a, x| a + x)"
+# abs() keeps every element on the element road; a plain sum of elements runs
+# a column at a time and ends before the signal comes.
+LONG_REDUCE = "reduce(range(0, 10000000), 0, |a, x| a + abs(x))"
 
 
 @pytest.mark.parametrize(

@@ -4,6 +4,7 @@
 // whose integer part does not fit 96 bits is an overflow.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -29,7 +30,14 @@ struct Decimal {
     bool is_zero() const { return lo == 0 && hi == 0; }
 
     // Caller guarantees mantissa <= MAX_MANTISSA and scale <= MAX_SCALE.
-    static Decimal from_parts(u128 mantissa, uint32_t scale, bool negative);
+    static Decimal from_parts(u128 mantissa, uint32_t scale, bool negative) {
+        Decimal d;
+        d.lo = static_cast<uint64_t>(mantissa);
+        d.hi = static_cast<uint32_t>(mantissa >> 64);
+        d.scale = static_cast<uint8_t>(scale);
+        d.negative = negative;
+        return d;
+    }
     static Decimal from_int(int64_t value);
     // The largest magnitude, 2^96 - 1 at scale 0; stands for infinity.
     static Decimal infinity(bool negative = false);
@@ -49,6 +57,55 @@ std::string decimal_to_string(const Decimal& d);
 std::string decimal_to_fixed(const Decimal& d, uint32_t places);
 // Same value with trailing fractional zeros removed (1.500 -> 1.5, 2.00 -> 2).
 Decimal decimal_normalize(const Decimal& d);
+
+namespace detail {
+inline constexpr auto POWERS_OF_TEN = [] {
+    std::array<u128, Decimal::MAX_SCALE + 1> powers{};
+    powers[0] = 1;
+    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+}  // namespace detail
+
+// a + b (a - b with `negate_b`) in place when the operand of the smaller
+// scale, raised to the larger, and the result both fit 96 bits: then the
+// result is exact at the larger scale, and a zero is positive. False leaves
+// `a` alone. decimal_add takes this road first; loops over many decimals
+// inline it.
+inline bool decimal_add_fast(Decimal& a, const Decimal& b, bool negate_b = false) {
+    u128 x = a.mantissa(), y = b.mantissa();
+    uint32_t scale = a.scale;
+    if (a.scale < b.scale) {
+        u128 unit = detail::POWERS_OF_TEN[b.scale - a.scale];
+        if (x > Decimal::MAX_MANTISSA / unit) return false;
+        x *= unit, scale = b.scale;
+    } else if (b.scale < a.scale) {
+        u128 unit = detail::POWERS_OF_TEN[a.scale - b.scale];
+        if (y > Decimal::MAX_MANTISSA / unit) return false;
+        y *= unit;
+    }
+    bool x_neg = a.negative && x != 0, y_neg = (b.negative && y != 0) != negate_b;
+    if (x_neg != y_neg) {
+        a = x >= y ? Decimal::from_parts(x - y, scale, x_neg && x != y) : Decimal::from_parts(y - x, scale, y_neg);
+        return true;
+    }
+    if (x + y > Decimal::MAX_MANTISSA) return false;
+    a = Decimal::from_parts(x + y, scale, x_neg && x + y != 0);
+    return true;
+}
+
+// a * b in place when the scales add up to at most 28 and the product of the
+// mantissas fits 96 bits: then it is exact. False leaves `a` alone.
+// decimal_mul takes this road first.
+inline bool decimal_mul_fast(Decimal& a, const Decimal& b) {
+    u128 product = 0;
+    uint32_t scale = a.scale + b.scale;
+    if (scale > Decimal::MAX_SCALE || __builtin_mul_overflow(a.mantissa(), b.mantissa(), &product) ||
+        product > Decimal::MAX_MANTISSA)
+        return false;
+    a = Decimal::from_parts(product, scale, a.negative != b.negative && product != 0);
+    return true;
+}
 
 // Arithmetic. Errors carry no position.
 Result<Decimal> decimal_add(const Decimal& a, const Decimal& b);

@@ -21,16 +21,9 @@ Wide aligned(const Decimal& d, uint32_t scale) {
 bool is_negative(const Decimal& d) { return d.negative && !d.is_zero(); }
 
 Result<Decimal> signed_sum(const Decimal& a, const Decimal& b, bool negate_b) {
+    // Common case: the scales agree, or one aligns within 96 bits.
+    if (Decimal sum = a; decimal_add_fast(sum, b, negate_b)) return sum;
     bool x_neg = is_negative(a), y_neg = is_negative(b) != negate_b;
-    if (a.scale == b.scale) {
-        // Common case: two 96-bit mantissas cannot overflow 128 bits.
-        u128 x = a.mantissa(), y = b.mantissa();
-        if (x_neg != y_neg) {
-            if (x >= y) return Decimal::from_parts(x - y, a.scale, x_neg && x != y);
-            return Decimal::from_parts(y - x, a.scale, y_neg);
-        }
-        if (x + y <= Decimal::MAX_MANTISSA) return Decimal::from_parts(x + y, a.scale, x_neg && x + y != 0);
-    }
     uint32_t scale = a.scale > b.scale ? a.scale : b.scale;
     Wide x = aligned(a, scale), y = aligned(b, scale);
     if (x_neg == y_neg) return decimal_fit(wide_add(x, y), scale, x_neg, false);
@@ -65,11 +58,7 @@ Result<Decimal> decimal_add(const Decimal& a, const Decimal& b) { return signed_
 Result<Decimal> decimal_sub(const Decimal& a, const Decimal& b) { return signed_sum(a, b, true); }
 
 Result<Decimal> decimal_mul(const Decimal& a, const Decimal& b) {
-    u128 small = 0;
-    uint32_t scale = a.scale + b.scale;
-    if (scale <= Decimal::MAX_SCALE && !__builtin_mul_overflow(a.mantissa(), b.mantissa(), &small) &&
-        small <= Decimal::MAX_MANTISSA)
-        return Decimal::from_parts(small, scale, a.negative != b.negative && small != 0);
+    if (Decimal product = a; decimal_mul_fast(product, b)) return product;
     Wide product = wide_mul(wide_from(a.mantissa()), wide_from(b.mantissa()));
     return decimal_fit(product, a.scale + b.scale, a.negative != b.negative, false);
 }

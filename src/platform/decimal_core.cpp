@@ -4,15 +4,6 @@
 
 namespace zerith {
 
-Decimal Decimal::from_parts(u128 mantissa, uint32_t scale, bool negative) {
-    Decimal d;
-    d.lo = static_cast<uint64_t>(mantissa);
-    d.hi = static_cast<uint32_t>(mantissa >> 64);
-    d.scale = static_cast<uint8_t>(scale);
-    d.negative = negative;
-    return d;
-}
-
 Decimal Decimal::from_int(int64_t value) {
     // Negate in unsigned arithmetic so INT64_MIN does not overflow.
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);

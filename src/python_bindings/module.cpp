@@ -2,6 +2,7 @@
 #include <Python.h>
 
 #include "python_bindings/boundary.h"
+#include "python_bindings/bulk_hook.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/entry_functions.h"
 #include "python_bindings/function_docs.h"
@@ -17,6 +18,7 @@ PyMethodDef METHODS[] = {
     {"_decimal", zerith::bindings::decimal_hook, METH_VARARGS, nullptr},
     {"_civil", zerith::bindings::civil_hook, METH_VARARGS, nullptr},
     {"_frontend", zerith::bindings::frontend_hook, METH_VARARGS, nullptr},
+    {"_bulk_kernels", zerith::bindings::bulk_kernels_hook, METH_VARARGS, nullptr},
     {"_function_docs", zerith::bindings::guarded_method<zerith::bindings::function_docs>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/bulk/bulk_calls.h"
 #include "engine/functions/helpers.h"
 
 namespace zerith {
@@ -107,7 +108,9 @@ bool any_decimal(const std::vector<Value>& values) {
     return std::any_of(values.begin(), values.end(), [](const Value& v) { return v.is_decimal(); });
 }
 
-Result<Value> sum_impl(std::vector<Value>& args) {
+}  // namespace
+
+Result<Value> sum_values(std::vector<Value>& args) {
     const auto& values = aggregate_sequence(args);
     if (values.empty()) return fail_with("sum() requires at least one value.");
     const Value& first = values[0];
@@ -129,6 +132,22 @@ Result<Value> sum_impl(std::vector<Value>& args) {
         }
         default: return fail_with("sum() requires numeric or summable values.");
     }
+}
+
+namespace {
+
+// Lazy only so a pipeline argument (sum(map(range(0, n), ...))) can run a
+// column at a time without being built element by element first.
+Result<Value> sum_call(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                       const RowScope* row) {
+    if (auto done = try_bulk_sum(args, env, evaluate, row)) return std::move(*done);
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (const auto& arg : args) {
+        TRY(Value v, evaluate(*arg, env, row));
+        values.push_back(std::move(v));
+    }
+    return sum_values(values);
 }
 
 Result<Value> avg_impl(std::vector<Value>& args) {
@@ -161,7 +180,7 @@ Result<Value> avg_impl(std::vector<Value>& args) {
 
 void register_aggregate(SpecMap& table) {
     register_entries(table, "Numbers", {
-        {"sum", 1, std::nullopt, sum_result, sum_impl,
+        {"sum", 1, std::nullopt, sum_result, sum_call,
          {"sum(values: T...) -> T",
           "The total of the arguments, or of a single array or column; numbers, quantities, durations or complex numbers.",
           "sum($1.50, $2.25)",

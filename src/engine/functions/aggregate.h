@@ -6,5 +6,8 @@
 namespace zerith {
 
 void register_aggregate(SpecMap& table);
+// sum() over values already evaluated (the built-in itself takes its argument
+// nodes, so a pipeline argument can run a column at a time).
+Result<Value> sum_values(std::vector<Value>& args);
 
 }  // namespace zerith

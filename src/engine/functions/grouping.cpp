@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/functions/aggregate.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"
 
@@ -98,6 +99,8 @@ Groups group_rows(const std::vector<Value>& values) {
 }
 
 const EagerImpl& library_aggregate(const std::string& function) {
+    static const EagerImpl sum = sum_values;
+    if (function == "sum") return sum;
     auto found = builtin_functions()->find(function);
     if (found == builtin_functions()->end()) broken_invariant("no aggregate built-in " + function + "()");
     const auto* eager = std::get_if<std::shared_ptr<const EagerImpl>>(&found->second->implementation);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/bulk/bulk_calls.h"
+#include "engine/bulk/bulk_rows.h"
 #include "engine/functions/fold_in_place.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/lazy.h"
@@ -25,6 +27,7 @@ Result<Type> map_result(const std::vector<Type>& args, const Call& call) {
 // A lazy sequence only records the expression; an array or column maps at once.
 Result<Value> map_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
                        const RowScope* row) {
+    if (auto done = try_bulk_map(args, env, evaluate, row)) return std::move(*done);
     TRY(Value source, evaluate(*args[0], env, row));
     if (source.is<std::shared_ptr<const LazySequence>>())
         return with_transform(*source.as<std::shared_ptr<const LazySequence>>(), LazyTransformKind::Map, args[1], env,
@@ -32,11 +35,15 @@ Result<Value> map_impl(const std::vector<NodePtr>& args, const Environment& env,
     const std::vector<Value>* elements = sequence_elements(source);
     if (!elements) return requires_sequence("map");
     std::vector<Value> results;
-    results.reserve(elements->size());
-    TRY_VOID(for_each_element(*elements, *args[1], env, evaluate, row, [&](const Value&, Value result) {
-        results.push_back(std::move(result));
-        return true;
-    }));
+    if (auto bulk = bulk_results(*elements, *args[1], env)) {
+        results = std::move(*bulk);
+    } else {
+        results.reserve(elements->size());
+        TRY_VOID(for_each_element(*elements, *args[1], env, evaluate, row, [&](const Value&, Value result) {
+            results.push_back(std::move(result));
+            return true;
+        }));
+    }
     TRY(Type element, results_type(results, *args[1], env, source, "map", row));
     TRY(Array mapped, Array::make(std::move(results), std::move(element)));
     return make_value(std::move(mapped));
@@ -52,10 +59,12 @@ Result<Type> reduce_result(const std::vector<Type>& args, const Call& call) {
 
 Result<Value> reduce_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
                           const RowScope* row) {
+    if (auto done = try_bulk_reduce(args, env, evaluate, row)) return std::move(*done);
     TRY(Value source, evaluate(*args[0], env, row));
     const std::vector<Value>* elements = sequence_elements(source);
     if (!elements) return requires_sequence("reduce");
     TRY(Value accumulator, evaluate(*args[1], env, row));
+    if (auto done = bulk_fold(*elements, accumulator, *args[2], env)) return std::move(*done);
     RowScope scope(nullptr, &accumulator, row);
     std::optional<FoldInPlace> in_place = FoldInPlace::of(*args[2], env);
     for (const Value& element : *elements) {

@@ -1,6 +1,8 @@
 #include "engine/functions/table.h"
 
 #include "platform/ascii_case.h"
+#include "engine/bulk/bulk_calls.h"
+#include "engine/bulk/bulk_rows.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/lazy.h"
 #include "engine/functions/row_functions.h"
@@ -26,9 +28,13 @@ Result<Value> filter_table(const std::shared_ptr<const Table>& source, const Nod
                            const EvaluateCallback& evaluate, const RowScope* row) {
     const Table& table = *source;
     std::vector<size_t> kept;
-    TRY_VOID(for_each_row(source, predicate, env, evaluate, row, [&](size_t r, Value result) {
-        if (is_true(result)) kept.push_back(r);
-    }));
+    if (auto bulk = bulk_selection(table, predicate, env)) {
+        kept = std::move(*bulk);
+    } else {
+        TRY_VOID(for_each_row(source, predicate, env, evaluate, row, [&](size_t r, Value result) {
+            if (is_true(result)) kept.push_back(r);
+        }));
+    }
     std::vector<std::vector<Value>> columns;
     columns.reserve(table.columns.size());
     for (const auto& column : table.columns) {
@@ -45,16 +51,21 @@ Result<Value> filter_elements(const Value& source, const Node& predicate, const 
                               const EvaluateCallback& evaluate, const RowScope* row) {
     const std::vector<Value>& elements = *sequence_elements(source);
     std::vector<Value> kept;
-    TRY_VOID(for_each_element(elements, predicate, env, evaluate, row, [&](const Value& element, Value result) {
-        if (is_true(result)) kept.push_back(element);
-        return true;
-    }));
+    if (auto rows = bulk_selection(elements, predicate, env)) {
+        for (size_t r : *rows) kept.push_back(elements[r]);
+    } else {
+        TRY_VOID(for_each_element(elements, predicate, env, evaluate, row, [&](const Value& element, Value result) {
+            if (is_true(result)) kept.push_back(element);
+            return true;
+        }));
+    }
     TRY(Array out, Array::make(std::move(kept), sequence_element_type(source)));
     return make_value(std::move(out));
 }
 
 Result<Value> filter_impl(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
                           const RowScope* row) {
+    if (auto done = try_bulk_filter(args, env, evaluate, row)) return std::move(*done);
     TRY(Value source, evaluate(*args[0], env, row));
     if (source.is<std::shared_ptr<const Table>>())
         return filter_table(source.as<std::shared_ptr<const Table>>(), *args[1], env, evaluate, row);
@@ -124,9 +135,13 @@ Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args
     for (const auto& [column, type] : table.schema) existing.push_back(column);
     TRY(std::string name, new_column_name(text.as<std::string>(), existing));
     std::vector<Value> values;
-    values.reserve(table.row_count());
-    TRY_VOID(for_each_row(shared, *args[2], env, evaluate, row,
-                          [&](size_t, Value result) { values.push_back(std::move(result)); }));
+    if (auto bulk = bulk_results(table, *args[2], env)) {
+        values = std::move(*bulk);
+    } else {
+        values.reserve(table.row_count());
+        TRY_VOID(for_each_row(shared, *args[2], env, evaluate, row,
+                              [&](size_t, Value result) { values.push_back(std::move(result)); }));
+    }
     TRY(Type column_type, results_type(values, *args[2], env, source, "extend", row));
     auto schema = table.schema;
     schema.emplace_back(std::move(name), std::move(column_type));

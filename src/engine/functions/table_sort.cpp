@@ -1,6 +1,7 @@
 // sort: the rows of a table by a row expression, or the elements of an array
 // or column.
 #include "platform/ascii_case.h"
+#include "engine/bulk/bulk_rows.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/row_functions.h"
 #include "engine/functions/sort_keys.h"
@@ -82,9 +83,13 @@ Result<Value> sort_rows(const std::shared_ptr<const Table>& source, const std::v
     const Table& table = *source;
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
     std::vector<Value> keys;
-    keys.reserve(table.row_count());
-    TRY_VOID(for_each_row(source, *args[1], env, evaluate, row,
-                          [&](size_t, Value key) { keys.push_back(std::move(key)); }));
+    if (auto bulk = bulk_results(table, *args[1], env)) {
+        keys = std::move(*bulk);
+    } else {
+        keys.reserve(table.row_count());
+        TRY_VOID(for_each_row(source, *args[1], env, evaluate, row,
+                              [&](size_t, Value key) { keys.push_back(std::move(key)); }));
+    }
     std::vector<size_t> order = stable_order(keys, descending);
     std::vector<std::vector<Value>> columns;
     columns.reserve(table.columns.size());

@@ -1,3 +1,4 @@
+#include "engine/bulk/bulk_calls.h"
 #include "engine/error/work_meter.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/text_support.h"
@@ -21,6 +22,16 @@ Result<Value> len_impl(std::vector<Value>& args) {
         return Value::integer(static_cast<int64_t>(unicode::count_chars(args[0].as<std::string>())));
     if (const Array* array = payload_of<Array>(args[0])) return Value::integer(static_cast<int64_t>(array->values.size()));
     return fail_with(std::string(LEN_REQUIRES));
+}
+
+// Lazy only so a pipeline argument (len(filter(range(0, n), ...))) is counted
+// without being built element by element.
+Result<Value> len_call(const std::vector<NodePtr>& args, const Environment& env, const EvaluateCallback& evaluate,
+                       const RowScope* row) {
+    if (auto done = try_bulk_len(args, env, evaluate, row)) return std::move(*done);
+    TRY(Value subject, evaluate(*args[0], env, row));
+    std::vector<Value> values{std::move(subject)};
+    return len_impl(values);
 }
 
 // --- at --------------------------------------------------------------------
@@ -229,7 +240,7 @@ Result<Value> split_impl(std::vector<Value>& args) {
 
 void register_text_collections(SpecMap& table) {
     register_entries(table, "Text", {
-        {"len", 1, 1, len_result, len_impl,
+        {"len", 1, 1, len_result, len_call,
          {"len(x: text | array) -> int",
           "The number of characters of a text, or of elements of an array.",
           "len(\"zerith\")",

@@ -1,0 +1,104 @@
+"""Table verbs on 10^5 and 10^6 rows: zerith against pandas.
+
+    pip install pandas
+    python bench/bench_tables.py [ROWS ...]     # default 100000 1000000
+
+The table has an int, a decimal, a currency, a text and a date column. zerith
+runs each verb in a session holding the table (`rowcount(...)` around verbs that
+give a table, so no result is converted to Python); "elements ms" is the same
+with the column kernels turned off. pandas runs it on int64/float64 columns and
+again with the decimal and currency columns as Python Decimal objects. Prints
+CPU milliseconds per run and how many times slower zerith is (x < 1: faster).
+"""
+import sys
+import time
+import timeit
+from datetime import date, timedelta
+from decimal import Decimal
+
+import pandas as pd
+
+import zerith
+from zerith import _zerith
+
+SIZES = [int(a) for a in sys.argv[1:]] or [100_000, 1_000_000]
+
+# (name, zerith source, pandas on the frame `f`, the lookup frame `r`, a Decimal `d`)
+VERBS = [
+    ("filter", "rowcount(filter(t, [price] > $250))", lambda f, r, d: len(f[f.price > d(250)])),
+    ("filter decimal", "rowcount(filter(t, [amount] > 62.5))", lambda f, r, d: len(f[f.amount > d("62.5")])),
+    ("extend", 'rowcount(extend(t, "x", [amount] * 1.5 + [amount]))',
+     lambda f, r, d: f.assign(x=f.amount * d("1.5") + f.amount)),
+    ("extend currency", 'rowcount(extend(t, "x", [price] * 2 + [price]))',
+     lambda f, r, d: f.assign(x=f.price * 2 + f.price)),
+    ("sort", "rowcount(sort(t, [amount]))", lambda f, r, d: f.sort_values("amount", kind="stable")),
+    ("groupby sum", 'rowcount(groupby(t, "name", "amount", "sum"))',
+     lambda f, r, d: f.groupby("name", sort=False)["amount"].sum()),
+    ("lookup", 'rowcount(lookup(t, "name", ref, "name", "region"))',
+     lambda f, r, d: f.merge(r, on="name", how="left")),
+    ("select", 'rowcount(select(t, "id", "amount"))', lambda f, r, d: f[["id", "amount"]]),
+    ("column sum", "sum(t::amount)", lambda f, r, d: f.amount.sum()),
+]
+
+
+def cpu_ms(fn, rows):
+    number = 1 if rows >= 1_000_000 else 3
+    return min(timeit.repeat(fn, number=number, repeat=3, timer=time.process_time)) / number * 1e3
+
+
+def session(rows):
+    calculator = zerith.Calculator()
+    calculator.eval("struct Row { id: int, amount: decimal, price: currency, name: text, day: date }")
+    calculator.eval("struct Ref { name: text, region: text }")
+    calculator.eval(
+        f'let t = table("id:int, amount:decimal, price:currency, name:text, day:date", map(range({rows}), '
+        '|x| Row { id: x, amount: (x % 1000) / 8.0, price: $1.25 * (x % 400), name: "item${x % 100}", '
+        "day: 2024-01-01 + (x % 365) * 1d }))"
+    )
+    calculator.eval('let ref = table("name:text, region:text", map(range(100), '
+                    '|x| Ref { name: "item${x}", region: "r${x % 7}" }))')
+    return calculator
+
+
+def frames(rows):
+    ids = range(rows)
+    numeric = pd.DataFrame({
+        "id": list(ids),
+        "amount": [(i % 1000) / 8 for i in ids],
+        "price": [1.25 * (i % 400) for i in ids],
+        "name": [f"item{i % 100}" for i in ids],
+        "day": pd.to_datetime([date(2024, 1, 1) + timedelta(days=i % 365) for i in ids]),
+    })
+    objects = numeric.copy()
+    objects["amount"] = [Decimal(i % 1000) / 8 for i in ids]
+    objects["price"] = [Decimal("1.25") * (i % 400) for i in ids]
+    ref = pd.DataFrame({"name": [f"item{i}" for i in range(100)], "region": [f"r{i % 7}" for i in range(100)]})
+    return numeric, objects, ref
+
+
+def element_road(fn, rows):
+    before = _zerith._bulk_kernels(False)
+    try:
+        return cpu_ms(fn, rows)
+    finally:
+        _zerith._bulk_kernels(before)
+
+
+def main():
+    for rows in SIZES:
+        calculator = session(rows)
+        numeric, objects, ref = frames(rows)
+        print(f"\n{rows:,} rows")
+        print(f"{'verb':<16} {'elements ms':>11} {'zerith ms':>10} {'pandas ms':>10} {'x':>6} "
+              f"{'Decimal ms':>11} {'x':>6}")
+        for name, source, pandas_verb in VERBS:
+            ours = cpu_ms(lambda: calculator.eval(source), rows)
+            before = element_road(lambda: calculator.eval(source), rows)
+            fast = cpu_ms(lambda: pandas_verb(numeric, ref, float), rows)
+            boxed = cpu_ms(lambda: pandas_verb(objects, ref, Decimal), rows)
+            print(f"{name:<16} {before:>11.2f} {ours:>10.2f} {fast:>10.2f} {ours / fast:>6.1f} "
+                  f"{boxed:>11.2f} {ours / boxed:>6.2f}")
+
+
+if __name__ == "__main__":
+    main()

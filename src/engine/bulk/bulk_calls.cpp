@@ -1,0 +1,92 @@
+#include "engine/bulk/bulk_calls.h"
+
+#include "engine/bulk/bulk_switch.h"
+#include "engine/bulk/typed_fold.h"
+#include "engine/bulk/virtual_source.h"
+
+namespace zerith {
+
+namespace {
+
+// A variable source is already a value: the hooks beside the element loops take it.
+bool takes(const std::vector<NodePtr>& args, size_t count, const Environment& env) {
+    return bulk_kernels_enabled() && args.size() == count && !args[0]->is<Identifier>() &&
+           is_virtual_source(*args[0], env);
+}
+
+template <class Attempt>
+std::optional<Value> settle(Attempt run) {
+    BulkAttempt attempt;
+    std::optional<Value> answer = run(attempt);
+    if (answer) attempt.commit();
+    return answer;
+}
+
+// `like` has an element of the array's element type.
+std::optional<Value> array_of(const TypedVector& values, const TypedVector& like, BulkAttempt& attempt) {
+    if (!attempt.memory_fits(values.rows * sizeof(Value))) return std::nullopt;
+    auto array = Array::make(values.boxed_all(), type_of(like.boxed(0)));
+    if (!array) return std::nullopt;
+    return make_value(std::move(*array));
+}
+
+}  // namespace
+
+std::optional<Value> try_bulk_map(const std::vector<NodePtr>& args, const Environment& env,
+                                  const EvaluateCallback& evaluate, const RowScope* row) {
+    if (!takes(args, 2, env) || !is_pure_row_expression(*args[1], env)) return std::nullopt;
+    return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
+        auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
+        if (!source) return std::nullopt;
+        auto mapped = bulk_map(*source, *args[1], env, attempt);
+        if (!mapped) return std::nullopt;
+        return array_of(**mapped, **mapped, attempt);
+    });
+}
+
+std::optional<Value> try_bulk_filter(const std::vector<NodePtr>& args, const Environment& env,
+                                     const EvaluateCallback& evaluate, const RowScope* row) {
+    if (!takes(args, 2, env) || !is_pure_row_expression(*args[1], env)) return std::nullopt;
+    return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
+        auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
+        if (!source) return std::nullopt;
+        auto kept = bulk_filter(*source, *args[1], env, attempt);
+        if (!kept) return std::nullopt;
+        return array_of(**kept, **source, attempt);
+    });
+}
+
+std::optional<Value> try_bulk_reduce(const std::vector<NodePtr>& args, const Environment& env,
+                                     const EvaluateCallback& evaluate, const RowScope* row) {
+    if (!takes(args, 3, env) || !is_accumulating_body(*args[2], env)) return std::nullopt;
+    return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
+        auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
+        if (!source) return std::nullopt;
+        auto init = evaluate(*args[1], env, row);
+        if (!init) return std::nullopt;
+        RowColumns columns(*source, (*source)->rows);
+        return fold_rows(columns, *init, *args[2], env, attempt);
+    });
+}
+
+std::optional<Value> try_bulk_sum(const std::vector<NodePtr>& args, const Environment& env,
+                                  const EvaluateCallback& evaluate, const RowScope* row) {
+    if (!takes(args, 1, env)) return std::nullopt;
+    return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
+        auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
+        if (!source) return std::nullopt;
+        return typed_sum(**source);
+    });
+}
+
+std::optional<Value> try_bulk_len(const std::vector<NodePtr>& args, const Environment& env,
+                                  const EvaluateCallback& evaluate, const RowScope* row) {
+    if (!takes(args, 1, env) || !args[0]->is<Call>()) return std::nullopt;
+    return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
+        auto source = build_virtual_source(*args[0], env, evaluate, row, attempt, true);
+        if (!source) return std::nullopt;
+        return Value::integer(static_cast<int64_t>((*source)->rows));
+    });
+}
+
+}  // namespace zerith

@@ -1,0 +1,99 @@
+#include "engine/bulk/bulk_rows.h"
+
+#include "engine/bulk/bulk_budget.h"
+#include "engine/bulk/bulk_switch.h"
+#include "engine/bulk/row_expression.h"
+#include "engine/bulk/typed_fold.h"
+
+namespace zerith {
+
+namespace {
+
+// Runs `expression` over `columns` under the meter, handing each window's
+// result and first row to `take` (false gives up), which fills `answer`.
+template <class Answer, class Take>
+std::optional<Answer> run_charged(RowColumns& columns, const Node& expression, const Environment& env, Answer answer,
+                                  Take take) {
+    BulkAttempt attempt;
+    bool ran = attempt.charge_steps(columns.rows() * row_steps(expression)) &&
+               run_windows(expression, env, columns,
+                           [&](TypedVector& result, size_t offset) { return take(answer, result, offset); });
+    if (!ran) return std::nullopt;
+    attempt.commit();
+    return answer;
+}
+
+bool boxed(std::vector<Value>& out, TypedVector& window, size_t) {
+    for (size_t r = 0; r < window.rows; ++r) out.push_back(window.boxed(r));
+    return true;
+}
+
+// Only a true boolean keeps a row; a predicate of another type keeps none,
+// which the element road reports with the type the checker gave.
+bool selected(std::vector<size_t>& kept, TypedVector& window, size_t offset) {
+    if (window.lane != Lane::Bool) return false;
+    for (size_t r = 0; r < window.rows; ++r)
+        if (window.bools[r * window.stride()]) kept.push_back(offset + r);
+    return true;
+}
+
+std::vector<Value> room_for(size_t rows) {
+    std::vector<Value> out;
+    out.reserve(rows);
+    return out;
+}
+
+bool usable(const Node& expression, const Environment& env, size_t rows) {
+    return rows > 0 && bulk_kernels_enabled() && is_pure_row_expression(expression, env);
+}
+
+std::optional<RowColumns> element_columns(const std::vector<Value>& elements) {
+    auto gathered = TypedVector::gather(elements);
+    if (!gathered) return std::nullopt;
+    return RowColumns(std::make_shared<TypedVector>(std::move(*gathered)), elements.size());
+}
+
+}  // namespace
+
+std::optional<Value> bulk_fold(const std::vector<Value>& elements, const Value& init, const Node& body,
+                               const Environment& env) {
+    if (elements.empty() || !bulk_kernels_enabled() || !is_accumulating_body(body, env)) return std::nullopt;
+    auto columns = element_columns(elements);
+    if (!columns) return std::nullopt;
+    BulkAttempt attempt;
+    auto folded = fold_rows(*columns, init, body, env, attempt);
+    if (folded) attempt.commit();
+    return folded;
+}
+
+std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& elements, const Node& expression,
+                                               const Environment& env) {
+    if (!usable(expression, env, elements.size())) return std::nullopt;
+    auto columns = element_columns(elements);
+    if (!columns) return std::nullopt;
+    return run_charged(*columns, expression, env, room_for(elements.size()), boxed);
+}
+
+std::optional<std::vector<Value>> bulk_results(const Table& table, const Node& expression,
+                                               const Environment& env) {
+    if (!usable(expression, env, table.row_count())) return std::nullopt;
+    RowColumns columns(table);
+    return run_charged(columns, expression, env, room_for(table.row_count()), boxed);
+}
+
+std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,
+                                                  const Environment& env) {
+    if (!usable(predicate, env, elements.size())) return std::nullopt;
+    auto columns = element_columns(elements);
+    if (!columns) return std::nullopt;
+    return run_charged(*columns, predicate, env, std::vector<size_t>{}, selected);
+}
+
+std::optional<std::vector<size_t>> bulk_selection(const Table& table, const Node& predicate,
+                                                  const Environment& env) {
+    if (!usable(predicate, env, table.row_count())) return std::nullopt;
+    RowColumns columns(table);
+    return run_charged(columns, predicate, env, std::vector<size_t>{}, selected);
+}
+
+}  // namespace zerith

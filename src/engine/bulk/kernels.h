@@ -1,0 +1,26 @@
+// Column-at-a-time operators over typed vectors. Each computes exactly what
+// the operator table computes element by element; a kernel gives up (nullopt)
+// on any row the element road would fail on, or on a type pair it has no loop
+// for, and leaves the call to the element road. Operands of a binary kernel
+// have the same row count; sequences may be written out in place.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "engine/bulk/typed_vector.h"
+
+namespace zerith {
+
+std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& left, TypedVector& right);
+// "-" and "+".
+std::optional<TypedVector> unary_kernel(std::string_view op, TypedVector& operand);
+// not(), and(), or() over boolean vectors.
+std::optional<TypedVector> not_kernel(const TypedVector& operand);
+std::optional<TypedVector> logic_kernel(bool is_and, const TypedVector& left, const TypedVector& right);
+// if(): the row of `then` where the condition is true, else of `otherwise`.
+std::optional<TypedVector> select_kernel(const TypedVector& condition, TypedVector& then, TypedVector& otherwise);
+// A cast through the cast table, row by row.
+std::optional<TypedVector> cast_kernel(std::string_view target, TypedVector& operand);
+
+}  // namespace zerith

@@ -1,0 +1,214 @@
+#include "engine/bulk/row_expression.h"
+
+#include "engine/bulk/kernels.h"
+#include "engine/parser/left_spine.h"
+#include "platform/ascii_case.h"
+
+namespace zerith {
+
+namespace {
+
+// Deeper trees take the element road, which has its own guard.
+constexpr int MAX_DEPTH = 48;
+
+constexpr std::string_view LOGIC_CALLS[] = {"not", "and", "or", "if"};
+
+// A value of an argument-free type: what a vector can hold.
+bool is_scalar(const Value& v) { return flat_kind(v) != 0; }
+
+const Value* variable(const Identifier& id, const Environment& env) {
+    auto it = env.variables.find(id.name);
+    return it == env.variables.end() ? nullptr : &it->second;
+}
+
+bool is_logic_call(const Call& call, const Environment& env) {
+    for (std::string_view name : LOGIC_CALLS)
+        if (calls_builtin(call, name, env)) return true;
+    return false;
+}
+
+bool pure(const Node& node, const Environment& env, int depth) {
+    if (depth > MAX_DEPTH) return false;
+    if (node.is<Literal>()) return is_scalar(node.as<Literal>().value);
+    if (node.is<Identifier>()) {
+        const Value* v = variable(node.as<Identifier>(), env);
+        return v && is_scalar(*v);
+    }
+    if (node.is<ColumnRef>()) return ascii_lower(node.as<ColumnRef>().name) != "acc";
+    if (node.is<UnaryOp>()) {
+        return pure(*node.as<UnaryOp>().operand, env, depth + 1);
+    }
+    if (node.is<BinaryOp>()) {
+        LeftSpine spine(node);
+        for (size_t i = 0; i < spine.size(); ++i) {
+            const auto& op = spine.applied(i).as<BinaryOp>();
+            if (op.op == "@" || !pure(*op.right, env, depth + 1)) return false;
+        }
+        return pure(spine.leftmost(), env, depth + 1);
+    }
+    if (node.is<Call>()) {
+        const auto& call = node.as<Call>();
+        if (!is_logic_call(call, env)) return false;
+        for (const auto& arg : call.args)
+            if (!pure(*arg, env, depth + 1)) return false;
+        return true;
+    }
+    if (node.is<Cast>()) {
+        // A cast of a name may name an enum variant.
+        const auto& cast = node.as<Cast>();
+        return !cast.value->is<Identifier>() && pure(*cast.value, env, depth + 1);
+    }
+    return false;
+}
+
+class Runner {
+public:
+    Runner(const Environment& env, RowColumns& columns) : env_(env), columns_(columns) {}
+
+    std::optional<VectorPtr> run(const Node& node) {
+        if (node.is<Literal>()) return constant(node.as<Literal>().value);
+        if (node.is<Identifier>()) {
+            const Value* v = variable(node.as<Identifier>(), env_);
+            if (!v) return std::nullopt;
+            return constant(*v);
+        }
+        if (node.is<ColumnRef>()) {
+            VectorPtr column = columns_.read(node.as<ColumnRef>().name);
+            if (!column) return std::nullopt;
+            return column;
+        }
+        if (node.is<UnaryOp>()) {
+            auto operand = run(*node.as<UnaryOp>().operand);
+            if (!operand) return std::nullopt;
+            return wrap(unary_kernel(node.as<UnaryOp>().op, **operand));
+        }
+        if (node.is<BinaryOp>()) return chain(node);
+        if (node.is<Call>()) return call(node.as<Call>());
+        if (node.is<Cast>()) {
+            auto operand = run(*node.as<Cast>().value);
+            if (!operand) return std::nullopt;
+            return wrap(cast_kernel(node.as<Cast>().target, **operand));
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<VectorPtr> constant(const Value& v) {
+        auto vector = TypedVector::of_constant(v, columns_.window_rows());
+        if (!vector) return std::nullopt;
+        return std::make_shared<TypedVector>(std::move(*vector));
+    }
+
+    static std::optional<VectorPtr> wrap(std::optional<TypedVector> v) {
+        if (!v) return std::nullopt;
+        return std::make_shared<TypedVector>(std::move(*v));
+    }
+
+    std::optional<VectorPtr> chain(const Node& node) {
+        LeftSpine spine(node);
+        auto acc = run(spine.leftmost());
+        for (size_t i = 0; acc && i < spine.size(); ++i) {
+            const auto& op = spine.applied(i).as<BinaryOp>();
+            auto right = run(*op.right);
+            if (!right) return std::nullopt;
+            acc = wrap(binary_kernel(op.op, **acc, **right));
+        }
+        return acc;
+    }
+
+    std::optional<VectorPtr> call(const Call& call) {
+        std::vector<VectorPtr> args;
+        for (const auto& arg : call.args) {
+            auto v = run(*arg);
+            if (!v) return std::nullopt;
+            args.push_back(std::move(*v));
+        }
+        if (call.name == "not") return args.size() == 1 ? wrap(not_kernel(*args[0])) : std::nullopt;
+        if (call.name == "if")
+            return args.size() == 3 ? wrap(select_kernel(*args[0], *args[1], *args[2])) : std::nullopt;
+        if (args.empty()) return std::nullopt;
+        VectorPtr acc = args[0];
+        for (size_t i = 1; i < args.size(); ++i) {
+            auto joined = wrap(logic_kernel(call.name == "and", *acc, *args[i]));
+            if (!joined) return std::nullopt;
+            acc = std::move(*joined);
+        }
+        return acc;
+    }
+
+    const Environment& env_;
+    RowColumns& columns_;
+};
+
+}  // namespace
+
+RowColumns::RowColumns(VectorPtr element, size_t rows)
+    : rows_(rows), window_rows_(rows), gathered_{std::move(element)}, windows_(1) {}
+
+RowColumns::RowColumns(const Table& table)
+    : rows_(table.row_count()),
+      window_rows_(rows_),
+      table_(&table),
+      gathered_(table.columns.size()),
+      windows_(table.columns.size()) {}
+
+void RowColumns::set_window(size_t offset, size_t count) {
+    offset_ = offset;
+    window_rows_ = count;
+    for (auto& window : windows_) window.reset();
+}
+
+VectorPtr RowColumns::window_of(size_t column) {
+    if (!windows_[column]) {
+        const TypedVector& all = *gathered_[column];
+        windows_[column] = offset_ == 0 && window_rows_ == rows_
+                               ? gathered_[column]
+                               : std::make_shared<TypedVector>(all.slice(offset_, window_rows_));
+    }
+    return windows_[column];
+}
+
+VectorPtr RowColumns::read(std::string_view name) {
+    std::string lowered = ascii_lower(name);
+    if (!table_) return lowered == "_" ? window_of(0) : nullptr;
+    // Row scopes keep the last of two columns whose names differ only in case.
+    for (size_t c = table_->schema.size(); c-- > 0;) {
+        if (ascii_lower(table_->schema[c].first) != lowered) continue;
+        if (!gathered_[c]) {
+            auto vector = TypedVector::gather(table_->columns[c]);
+            if (!vector) return nullptr;
+            gathered_[c] = std::make_shared<TypedVector>(std::move(*vector));
+        }
+        return window_of(c);
+    }
+    return nullptr;
+}
+
+bool calls_builtin(const Call& call, std::string_view name, const Environment& env) {
+    if (call.name != name) return false;
+    const SpecMap& builtins = *builtin_functions();
+    auto it = builtins.find(call.name);
+    return it != builtins.end() && env.functions.find(call.name) == it->second;
+}
+
+bool is_pure_row_expression(const Node& expression, const Environment& env) { return pure(expression, env, 0); }
+
+uint64_t row_steps(const Node& expression) {
+    if (expression.is<BinaryOp>()) {
+        LeftSpine spine(expression);
+        uint64_t steps = 1 + row_steps(spine.leftmost());
+        for (size_t i = 0; i < spine.size(); ++i) steps += row_steps(*spine.applied(i).as<BinaryOp>().right);
+        return steps;
+    }
+    uint64_t steps = 1;
+    for_each_child(expression.data, [&](const NodePtr& child) {
+        if (child) steps += row_steps(*child);
+    });
+    return steps;
+}
+
+std::optional<VectorPtr> run_row_expression(const Node& expression, const Environment& env, RowColumns& columns) {
+    return Runner(env, columns).run(expression);
+}
+
+}  // namespace zerith

@@ -1,0 +1,76 @@
+// Pure row expressions run a node at a time over whole columns: literals, the
+// caller's int, decimal and boolean variables, `_` or a table's columns,
+// arithmetic and comparison operators, unary minus, casts, and the built-in
+// not(), and(), or() and if(). and(), or() and if() evaluate every operand on
+// every row; a row the element road would have skipped can only make the
+// attempt give up, never change a result.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/bulk/typed_vector.h"
+#include "engine/functions/registry.h"
+#include "engine/values/collection.h"
+
+namespace zerith {
+
+using VectorPtr = std::shared_ptr<TypedVector>;
+
+// Rows are taken a window at a time, so every intermediate vector stays in cache.
+inline constexpr size_t WINDOW_ROWS = 2048;
+
+// What `[name]` reads: the element (`_`) of an array or column, or the
+// columns of a table, gathered on first use; each read gives the rows of the
+// current window.
+class RowColumns {
+public:
+    RowColumns(VectorPtr element, size_t rows);
+    explicit RowColumns(const Table& table);
+
+    size_t rows() const { return rows_; }
+    size_t window_rows() const { return window_rows_; }
+    void set_window(size_t offset, size_t count);
+    VectorPtr read(std::string_view name);
+
+private:
+    VectorPtr window_of(size_t column);
+
+    size_t rows_;
+    size_t offset_ = 0;
+    size_t window_rows_;
+    const Table* table_ = nullptr;
+    std::vector<VectorPtr> gathered_;  // the element, or one per table column
+    std::vector<VectorPtr> windows_;
+};
+
+// The built-in under `name`, when the call names it (built-in names cannot be
+// shadowed, but a session table could hold anything).
+bool calls_builtin(const Call& call, std::string_view name, const Environment& env);
+
+// True when every node of `expression` is one the column road covers; checked
+// before any work. `[acc]` never is.
+bool is_pure_row_expression(const Node& expression, const Environment& env);
+// The steps the element road charges for one row of `expression`, or more.
+uint64_t row_steps(const Node& expression);
+// The expression's value for every row of the current window; nullopt when
+// some row fails or a value has no kernel.
+std::optional<VectorPtr> run_row_expression(const Node& expression, const Environment& env, RowColumns& columns);
+
+// Runs `expression` over all rows a window at a time, handing each result and
+// its first row to `take`; false when a window fails or `take` gives up.
+template <class Take>
+bool run_windows(const Node& expression, const Environment& env, RowColumns& columns, Take take) {
+    for (size_t offset = 0; offset < columns.rows(); offset += WINDOW_ROWS) {
+        columns.set_window(offset, std::min(WINDOW_ROWS, columns.rows() - offset));
+        auto result = run_row_expression(expression, env, columns);
+        if (!result || !take(**result, offset)) return false;
+    }
+    return true;
+}
+
+}  // namespace zerith

@@ -1,0 +1,251 @@
+#include "engine/bulk/typed_vector.h"
+
+namespace zerith {
+
+namespace {
+
+std::optional<Lane> lane_of(const Value& v) {
+    if (v.is_int()) return Lane::Int;
+    if (v.is_decimal()) return Lane::Decimal;
+    if (v.is<bool>()) return Lane::Bool;
+    if (v.is<Quantity>()) return Lane::Quantity;
+    if (flat_kind(v)) return Lane::Boxed;
+    return std::nullopt;
+}
+
+void push(TypedVector& out, const Value& v) {
+    switch (out.lane) {
+        case Lane::Int: out.ints.push_back(v.int_value()); break;
+        case Lane::Decimal: out.decimals.push_back(v.decimal_value()); break;
+        case Lane::Bool: out.bools.push_back(v.as<bool>()); break;
+        case Lane::Quantity:
+            out.kind = v.as<Quantity>().kind;
+            out.decimals.push_back(v.as<Quantity>().amount);
+            break;
+        case Lane::Boxed: out.boxes.push_back(v); break;
+    }
+}
+
+}  // namespace
+
+TypedVector TypedVector::of_sequence(int64_t start, int64_t step, size_t rows) {
+    TypedVector out;
+    out.rows = rows;
+    out.sequence = IntSequence{start, step};
+    return out;
+}
+
+std::optional<TypedVector> TypedVector::of_constant(const Value& v, size_t rows) {
+    std::optional<Lane> lane = lane_of(v);
+    if (!lane) return std::nullopt;
+    TypedVector out;
+    out.lane = *lane;
+    out.rows = rows;
+    out.constant = true;
+    push(out, v);
+    return out;
+}
+
+std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values) {
+    if (values.empty()) return std::nullopt;
+    std::optional<Lane> lane = lane_of(values.front());
+    if (!lane) return std::nullopt;
+    TypedVector out;
+    out.lane = *lane;
+    out.rows = values.size();
+    switch (out.lane) {
+        case Lane::Int:
+            out.ints.reserve(values.size());
+            for (const Value& v : values) {
+                if (!v.is_int()) return std::nullopt;
+                out.ints.push_back(v.int_value());
+            }
+            break;
+        case Lane::Decimal:
+            out.decimals.reserve(values.size());
+            for (const Value& v : values) {
+                if (!v.is_decimal()) return std::nullopt;
+                out.decimals.push_back(v.decimal_value());
+            }
+            break;
+        case Lane::Bool:
+            out.bools.reserve(values.size());
+            for (const Value& v : values) {
+                if (!v.is<bool>()) return std::nullopt;
+                out.bools.push_back(v.as<bool>());
+            }
+            break;
+        case Lane::Quantity:
+            out.kind = values.front().as<Quantity>().kind;
+            out.decimals.reserve(values.size());
+            for (const Value& v : values) {
+                if (!v.is<Quantity>() || v.as<Quantity>().kind != out.kind) return std::nullopt;
+                out.decimals.push_back(v.as<Quantity>().amount);
+            }
+            break;
+        case Lane::Boxed: {
+            uint32_t kind = flat_kind(values.front());
+            for (const Value& v : values)
+                if (flat_kind(v) != kind) return std::nullopt;
+            out.boxes = values;
+            break;
+        }
+    }
+    return out;
+}
+
+void TypedVector::materialise() {
+    if (!sequence) return;
+    ints.resize(rows);
+    // Every element of a sequence lies between its first and last, inside int64.
+    int64_t value = sequence->start;
+    for (size_t i = 0; i < rows; ++i, value = static_cast<int64_t>(static_cast<uint64_t>(value) + sequence->step))
+        ints[i] = value;
+    sequence.reset();
+}
+
+namespace {
+
+template <class T>
+void pick(std::vector<T>& to, const std::vector<T>& from, size_t stride, const TypedVector& flags) {
+    size_t f = flags.stride();
+    for (size_t r = 0; r < flags.rows; ++r)
+        if (flags.bools[r * f]) to.push_back(from[r * stride]);
+}
+
+}  // namespace
+
+TypedVector TypedVector::selected(const TypedVector& flags) const {
+    TypedVector out;
+    out.lane = lane;
+    out.kind = kind;
+    switch (lane) {
+        case Lane::Int: pick(out.ints, ints, stride(), flags), out.rows = out.ints.size(); break;
+        case Lane::Decimal:
+        case Lane::Quantity: pick(out.decimals, decimals, stride(), flags), out.rows = out.decimals.size(); break;
+        case Lane::Bool: pick(out.bools, bools, stride(), flags), out.rows = out.bools.size(); break;
+        case Lane::Boxed: pick(out.boxes, boxes, stride(), flags), out.rows = out.boxes.size(); break;
+    }
+    return out;
+}
+
+TypedVector TypedVector::slice(size_t offset, size_t count) const {
+    TypedVector out;
+    out.lane = lane;
+    out.kind = kind;
+    out.rows = count;
+    out.constant = constant;
+    if (sequence) {
+        __int128 start = sequence->start + static_cast<__int128>(offset) * sequence->step;
+        out.sequence = IntSequence{static_cast<int64_t>(start), sequence->step};
+        return out;
+    }
+    size_t from = constant ? 0 : offset, n = constant ? 1 : count;
+    switch (lane) {
+        case Lane::Int: out.ints.assign(ints.begin() + from, ints.begin() + from + n); break;
+        case Lane::Decimal:
+        case Lane::Quantity: out.decimals.assign(decimals.begin() + from, decimals.begin() + from + n); break;
+        case Lane::Bool: out.bools.assign(bools.begin() + from, bools.begin() + from + n); break;
+        case Lane::Boxed: out.boxes.assign(boxes.begin() + from, boxes.begin() + from + n); break;
+    }
+    return out;
+}
+
+namespace {
+
+bool continues(const TypedVector& v, const TypedVector& more) {
+    return v.sequence && more.sequence && v.sequence->step == more.sequence->step &&
+           static_cast<__int128>(v.sequence->start) + static_cast<__int128>(v.rows) * v.sequence->step ==
+               more.sequence->start;
+}
+
+template <class T>
+void append_rows(std::vector<T>& to, const std::vector<T>& from, const TypedVector& more) {
+    if (more.constant) to.insert(to.end(), more.rows, from.front());
+    else to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+bool TypedVector::append(const TypedVector& more) {
+    if (more.rows == 0) return rows == 0 || lane == more.lane;
+    if (rows == 0 && !more.constant) {
+        *this = more;
+        return true;
+    }
+    if (rows == 0) {
+        // A constant result still gives every row its own element.
+        *this = TypedVector{};
+        lane = more.lane;
+        kind = more.kind;
+    } else if (lane != more.lane || (lane == Lane::Quantity && kind != more.kind) ||
+               (lane == Lane::Boxed && flat_kind(boxes.front()) != flat_kind(more.boxed(0)))) {
+        return false;
+    } else if (continues(*this, more)) {
+        rows += more.rows;
+        return true;
+    }
+    materialise();
+    if (more.sequence) {
+        TypedVector written = more;
+        written.materialise();
+        return append(written);
+    }
+    switch (lane) {
+        case Lane::Int: append_rows(ints, more.ints, more); break;
+        case Lane::Decimal:
+        case Lane::Quantity: append_rows(decimals, more.decimals, more); break;
+        case Lane::Bool: append_rows(bools, more.bools, more); break;
+        case Lane::Boxed: append_rows(boxes, more.boxes, more); break;
+    }
+    rows += more.rows;
+    return true;
+}
+
+void TypedVector::reserve(size_t total) {
+    if (sequence || constant) return;
+    switch (lane) {
+        case Lane::Int: ints.reserve(total); break;
+        case Lane::Decimal:
+        case Lane::Quantity: decimals.reserve(total); break;
+        case Lane::Bool: bools.reserve(total); break;
+        case Lane::Boxed: boxes.reserve(total); break;
+    }
+}
+
+Value TypedVector::boxed(size_t row) const {
+    size_t i = row * stride();
+    if (sequence) {
+        __int128 value = sequence->start + static_cast<__int128>(i) * sequence->step;
+        return Value::integer(static_cast<int64_t>(value));
+    }
+    switch (lane) {
+        case Lane::Int: return Value::integer(ints[i]);
+        case Lane::Decimal: return Value::decimal(decimals[i]);
+        case Lane::Bool: return Value(static_cast<bool>(bools[i]));
+        // The amounts came from quantities of this kind, already rounded to its places.
+        case Lane::Quantity: return Value(Quantity{decimals[i], kind});
+        case Lane::Boxed: return boxes[i];
+    }
+    return Value();
+}
+
+std::vector<Value> TypedVector::boxed_all() const {
+    std::vector<Value> out;
+    out.reserve(rows);
+    for (size_t r = 0; r < rows; ++r) out.push_back(boxed(r));
+    return out;
+}
+
+std::string element_type_text(const TypedVector& v) {
+    switch (v.lane) {
+        case Lane::Int: return "int";
+        case Lane::Decimal: return "decimal";
+        case Lane::Bool: return "boolean";
+        case Lane::Quantity: return std::string(quantity_keyword(v.kind));
+        case Lane::Boxed: return type_of(v.boxes.front()).text();
+    }
+    return "";
+}
+
+}  // namespace zerith

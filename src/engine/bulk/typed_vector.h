@@ -1,0 +1,63 @@
+// A column of unboxed values: 64-bit ints, decimals, booleans or the
+// amounts of quantities of one kind; general
+// values of one argument-free type (currency, dates, text, ...; see
+// flat_kind), which kernels apply the operator table to; one value standing
+// for every row; or an int sequence (start + i * step) that is only written
+// out when a kernel needs its elements.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/values/value.h"
+
+namespace zerith {
+
+enum class Lane : uint8_t { Int, Decimal, Bool, Quantity, Boxed };
+
+struct IntSequence {
+    int64_t start = 0;
+    int64_t step = 1;
+};
+
+struct TypedVector {
+    Lane lane = Lane::Int;
+    size_t rows = 0;
+    bool constant = false;  // element 0 stands for every row
+    std::vector<int64_t> ints;
+    std::vector<Decimal> decimals;  // decimals, or quantity amounts
+    QuantityKind kind = QuantityKind::Currency;  // of a Quantity lane
+    std::vector<uint8_t> bools;
+    std::vector<Value> boxes;  // all of one flat kind
+    std::optional<IntSequence> sequence;  // ints not written out yet
+
+    static TypedVector of_sequence(int64_t start, int64_t step, size_t rows);
+    // A value of an argument-free type for every row; nullopt for other values.
+    static std::optional<TypedVector> of_constant(const Value& v, size_t rows);
+    // The elements when all have one argument-free type; nullopt otherwise.
+    static std::optional<TypedVector> gather(const std::vector<Value>& values);
+
+    // 0 for a constant, 1 otherwise: index * stride reads row `index`.
+    size_t stride() const { return constant ? 0 : 1; }
+    // Writes a sequence out as ints.
+    void materialise();
+    // The rows whose flag (a boolean vector of as many rows) is true; not for sequences.
+    TypedVector selected(const TypedVector& flags) const;
+    // Rows [offset, offset + count): a sequence stays one, a constant stays constant.
+    TypedVector slice(size_t offset, size_t count) const;
+    // Adds the rows of `more` (of this lane; any lane when this is empty). A
+    // sequence that continues this one keeps both a sequence. False when the
+    // lanes differ.
+    bool append(const TypedVector& more);
+    // Room for this many rows of the current lane.
+    void reserve(size_t total);
+    Value boxed(size_t row) const;
+    std::vector<Value> boxed_all() const;
+};
+
+// The type text of the elements ("int", "currency", ...); not for an empty Boxed vector.
+std::string element_type_text(const TypedVector& v);
+
+}  // namespace zerith

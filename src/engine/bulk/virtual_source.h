@@ -1,0 +1,31 @@
+// Sources the column road builds itself, so the element road never boxes
+// them: an int, decimal or boolean array or column variable, the built-in
+// range(a, b[, step]) as a sequence, map() or filter() of a pure expression
+// over such a source, and arithmetic lifted over such sources and numbers.
+#pragma once
+
+#include <optional>
+
+#include "engine/bulk/bulk_budget.h"
+#include "engine/bulk/row_expression.h"
+
+namespace zerith {
+
+// Decided from the tree alone, before anything is evaluated.
+bool is_virtual_source(const Node& node, const Environment& env);
+// Charges what the element road would for building the source (its steps and
+// the bytes of every collection it would make); nullopt gives up. The result
+// has rows unless `may_be_empty` (an empty source has no element to tell its
+// type by, so only a caller that needs no type takes one).
+std::optional<VectorPtr> build_virtual_source(const Node& node, const Environment& env,
+                                              const EvaluateCallback& evaluate, const RowScope* row,
+                                              BulkAttempt& attempt, bool may_be_empty = false);
+
+// map() and filter() of a pure expression over a built source (which has
+// rows), charging their steps; filter's result may be empty.
+std::optional<VectorPtr> bulk_map(const VectorPtr& source, const Node& expression, const Environment& env,
+                                  BulkAttempt& attempt);
+std::optional<VectorPtr> bulk_filter(const VectorPtr& source, const Node& predicate, const Environment& env,
+                                     BulkAttempt& attempt);
+
+}  // namespace zerith

@@ -1,0 +1,330 @@
+"""Pure row expressions run a column at a time; everything they give (value,
+type, error message and position, budget stops) must equal what the element
+road gives for the same call."""
+from datetime import date
+from decimal import Decimal
+
+import pytest
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
+
+import zerith
+from zerith import _zerith
+
+INT_MAX = 9223372036854775807
+VARIABLES = {"k": 7, "r": Decimal("2.50"), "yes": True}
+
+
+def outcome(source, variables=VARIABLES):
+    try:
+        result = zerith.evaluate_expression(source, variables)
+    except zerith.ExpressionError as error:
+        return ("error", error.message, error.position)
+    except zerith.ZerithError as error:
+        return ("refused", str(error))
+    return ("value", repr(result.value), result.category)
+
+
+def both_roads(source, variables=VARIABLES):
+    """The element road's outcome and the column road's, in that order."""
+    before = _zerith._bulk_kernels(False)
+    try:
+        elements = outcome(source, variables)
+    finally:
+        _zerith._bulk_kernels(True)
+    try:
+        columns = outcome(source, variables)
+    finally:
+        _zerith._bulk_kernels(before)
+    return elements, columns
+
+
+def assert_roads_agree(source, variables=VARIABLES):
+    elements, columns = both_roads(source, variables)
+    assert columns == elements, source
+    return columns
+
+
+def test_the_hook_reports_and_restores_the_setting():
+    assert _zerith._bulk_kernels() is True
+    assert _zerith._bulk_kernels(False) is True
+    assert _zerith._bulk_kernels() is False
+    assert _zerith._bulk_kernels(True) is False
+    with pytest.raises(TypeError):
+        _zerith._bulk_kernels(1)
+
+
+# -- generated expressions ---------------------------------------------------
+
+INTS = st.one_of(
+    st.integers(-5, 5),
+    st.sampled_from([INT_MAX, -INT_MAX, INT_MAX // 2, 3037000499, 3037000500, 10**12]),
+    st.integers(-INT_MAX, INT_MAX),
+)
+DECIMALS = st.builds(
+    lambda digits, places: Decimal(digits).scaleb(-places),
+    st.one_of(st.integers(-1000, 1000), st.integers(-(10**28), 10**28)),
+    st.integers(0, 6),
+)
+
+
+def int_text(n):
+    return str(n) if n >= 0 else f"(-{-n})"
+
+
+def decimal_text(d):
+    text = f"{d:f}"
+    if "." not in text:
+        text += ".0"
+    return text if d >= 0 else f"(-{text.lstrip('-')})"
+
+
+TABLE_LEAVES = {"int": ["[a]"], "decimal": ["[b]"], "boolean": ["[c]"], "currency": ["[d]"], "date": ["[e]"],
+                "text": ["[f]"]}
+CURRENCIES = st.builds(lambda cents: Decimal(cents).scaleb(-2), st.integers(-(10**9), 10**9))
+DATES = st.dates(min_value=date(1, 3, 1), max_value=date(9999, 10, 1))
+TEXTS = st.sampled_from(["", "a", "b", "bolts", "Bolts", "é"])
+CONSTANTS = {
+    "int": st.one_of(INTS.map(int_text), st.just("k")),
+    "decimal": st.one_of(DECIMALS.map(decimal_text), st.just("r")),
+    "boolean": st.sampled_from(["true", "false", "yes"]),
+    "currency": CURRENCIES.map(lambda c: currency_text(c)),
+    "date": DATES.map(lambda d: d.isoformat()),
+    "text": TEXTS.map(lambda t: f'"{t}"'),
+}
+ORDERINGS = ["=", "<>", "<", "<=", ">", ">="]
+
+
+def currency_text(amount):
+    return f"${amount:.2f}" if amount >= 0 else f"(-${-amount:.2f})"
+
+
+@st.composite
+def expressions(draw, kind, leaves, depth=3):
+    """A row expression of type `kind` over the row references in `leaves`
+    (by type); operands of mixed types make some ill-typed on purpose."""
+    if depth == 0 or draw(st.integers(0, 3)) == 0:
+        own = leaves.get(kind, [])
+        return draw(st.one_of(st.sampled_from(own), CONSTANTS[kind]) if own else CONSTANTS[kind])
+
+    def sub(of=kind):
+        return draw(expressions(of, leaves, depth - 1))
+
+    def number():
+        return sub(draw(st.sampled_from(["int", "decimal"])))
+
+    if kind == "currency":
+        shape = draw(st.integers(0, 3))
+        if shape == 0:
+            return f"({sub()} {draw(st.sampled_from(['+', '-']))} {sub()})"
+        if shape == 1:
+            return f"({sub()} {draw(st.sampled_from(['*', '/']))} {number()})"
+        if shape == 2:
+            return f"-{sub()}"
+        return f"(if {sub('boolean')} then {sub()} else {sub()})"
+    if kind == "date":
+        step = draw(st.sampled_from(["1d", "1mo", "7d"]))
+        return f"({sub()} {draw(st.sampled_from(['+', '-']))} {sub('int')} * {step})"
+    if kind == "text":
+        return f"(if {sub('boolean')} then {sub()} else {sub()})"
+    if kind == "boolean":
+        shape = draw(st.integers(0, 5))
+        if shape == 5 and "currency" in leaves:
+            other = draw(st.sampled_from(["currency", "date", "text"]))
+            return f"({sub(other)} {draw(st.sampled_from(ORDERINGS))} {sub(other)})"
+        if shape == 0:
+            return f"({number()} {draw(st.sampled_from(['=', '<>', '<', '<=', '>', '>=']))} {number()})"
+        if shape == 1:
+            return f"({sub()} {draw(st.sampled_from(['=', '<>']))} {sub()})"
+        if shape == 2:
+            return f"not({sub()})"
+        if shape == 3:
+            return f"{draw(st.sampled_from(['and', 'or']))}({sub()}, {sub()})"
+        return f"(if {sub()} then {sub()} else {sub()})"
+    shape = draw(st.integers(0, 5))
+    if shape <= 1:
+        operators = ["+", "-", "*", "//", "%"] if kind == "int" else ["+", "-", "*", "/", "//", "%"]
+        left, right = (sub(), sub()) if kind == "int" else (number(), number())
+        return f"({left} {draw(st.sampled_from(operators))} {right})"
+    if shape == 2:
+        return f"-{sub()}"
+    if shape == 3:
+        return f"(if {sub('boolean')} then {sub()} else {sub()})"
+    if shape == 4:
+        return f"({number()})::{kind.upper()}"
+    if "currency" in leaves and kind == "int":
+        return f"({sub('date')})::{draw(st.sampled_from(['MONTH', 'DAY', 'YEAR']))}"
+    if "currency" in leaves:
+        return f"({sub('currency')} / {sub('currency')})"
+    return f"({number()} ^ {draw(st.sampled_from(['2', '0', '(-1)', '0.5']))})"
+
+
+def int_array(values):
+    return "array(" + ", ".join(int_text(v) for v in values) + ")"
+
+
+ARRAYS = st.one_of(
+    st.lists(INTS, min_size=1, max_size=12).map(lambda vs: ("int", int_array(vs))),
+    st.lists(DECIMALS, min_size=1, max_size=12).map(
+        lambda vs: ("decimal", "array(" + ", ".join(decimal_text(v) for v in vs) + ")")),
+    st.lists(st.booleans(), min_size=1, max_size=12).map(
+        lambda vs: ("boolean", "array(" + ", ".join(str(v).lower() for v in vs) + ")")),
+    st.tuples(st.integers(-20, 20), st.integers(-20, 20), st.sampled_from([1, 2, -1, -3])).map(
+        lambda t: ("int", f"range({int_text(t[0])}, {int_text(t[1])}, {int_text(t[2])})")),
+    # more rows than one window of the column road
+    st.tuples(st.integers(-(10**6), 10**6), st.sampled_from([1, 7, -3])).map(
+        lambda t: ("int", f"range({int_text(t[0])}, {int_text(t[0] + 4500 * t[1])}, {int_text(t[1])})")),
+)
+
+ROWS = st.lists(st.tuples(INTS, DECIMALS, st.booleans(), CURRENCIES, DATES, TEXTS), min_size=0, max_size=8)
+CELL_TEXTS = [int_text, decimal_text, lambda c: str(c).lower(), currency_text, date.isoformat, lambda t: f'"{t}"']
+
+
+def table_text(rows):
+    if not rows:
+        return 'table("a:int, b:decimal, c:boolean, d:currency, e:date, f:text")'
+    columns = [f'column("{name}", ' + ", ".join(text(row[i]) for row in rows) + ")"
+               for i, (name, text) in enumerate(zip("abcdef", CELL_TEXTS))]
+    return "table(" + ", ".join(columns) + ")"
+
+
+@st.composite
+def element_calls(draw):
+    kind, source = draw(ARRAYS)
+    leaves = {kind: ["[_]"]}
+    value_kind = draw(st.sampled_from(["int", "decimal", "boolean"]))
+    expression = draw(expressions(value_kind, leaves))
+    predicate = draw(expressions("boolean", leaves))
+    template = draw(st.sampled_from([
+        "map({s}, {e})",
+        "filter({s}, {p})",
+        "sum(map({s}, {e}))",
+        "sum(filter({s}, {p}))",
+        "len(filter({s}, {p}))",
+        "map(filter({s}, {p}), {e})",
+        "reduce({s}, {init}, [acc] + {e})",
+        "reduce({s}, {init}, [acc] * {e} - {e})",
+        "sum({s} * {c})",
+        "sum({s} + {s})",
+        "let xs = {s}; map(xs, {e})",
+        "let xs = {s}; reduce(xs, {init}, [acc] - {e})",
+    ]))
+    init = draw(st.one_of(INTS.map(int_text), DECIMALS.map(decimal_text)))
+    constant = draw(st.one_of(INTS.map(int_text), DECIMALS.map(decimal_text)))
+    return template.format(s=source, e=expression, p=predicate, init=init, c=constant)
+
+
+@st.composite
+def table_calls(draw):
+    table = table_text(draw(ROWS))
+    value_kind = draw(st.sampled_from(["int", "decimal", "boolean", "currency", "date", "text"]))
+    expression = draw(expressions(value_kind, TABLE_LEAVES))
+    predicate = draw(expressions("boolean", TABLE_LEAVES))
+    template = draw(st.sampled_from([
+        "filter({t}, {p})",
+        'extend({t}, "n", {e})',
+        'filter(extend({t}, "n", {e}), {p})',
+        "sort({t}, {e})",
+        'sort({t}, {e}, "desc")',
+    ]))
+    return template.format(t=table, e=expression, p=predicate)
+
+
+SETTINGS = settings(max_examples=300, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+
+
+@SETTINGS
+@given(element_calls())
+def test_generated_element_calls_agree(source):
+    assert_roads_agree(source)
+
+
+@SETTINGS
+@given(table_calls())
+def test_generated_table_calls_agree(source):
+    assert_roads_agree(source)
+
+
+# -- named cases -----------------------------------------------------------
+
+@pytest.mark.parametrize("source, expected", [
+    ("sum(range(0, 1000))", ("value", "499500", "int")),
+    ("sum(map(range(0, 1000), [_] * 2))", ("value", "999000", "int")),
+    ("reduce(range(0, 1000), 0, [acc] + [_])", ("value", "499500", "int")),
+    ("len(filter(range(0, 1000), [_] % 3 = 0))", ("value", "334", "int")),
+    ("sum(range(0, 1000) * 2)", ("value", "999000", "int")),
+    ("sum((1..=10) * 2 + 1)", ("value", "120", "int")),
+    ("map(0..4, [_] / 4)", ("value", "[Decimal('0'), Decimal('0.25'), Decimal('0.5'), Decimal('0.75')]",
+                            "array{decimal}")),
+    ("sum(map(range(0, 10), |x| x * 1.5))", ("value", "Decimal('67.5')", "decimal")),
+    ("map(array(1.10, 2.205), [_] + [_])", ("value", "[Decimal('2.20'), Decimal('4.410')]", "array{decimal}")),
+    ("reduce(array(1, 2, 3), 0.5, [acc] * [_])", ("value", "Decimal('3.0')", "decimal")),
+    ("filter(array(1, 2, 3), k > 50)", ("value", "[]", "array{int}")),
+    ("filter(range(0, 5), [_] > 10)", ("value", "[]", "array{int}")),
+    ("map(filter(range(0, 5), [_] > 10), [_] / 2)", ("value", "[]", "array{decimal}")),
+    ('extend(table("a:int"), "n", [a] * 2.5)', ("value", "{'a': [], 'n': []}", "table{a: int, n: decimal}")),
+    ("map(array(true, false), if [_] then 1 else 0)", ("value", "[1, 0]", "array{int}")),
+    ("sum(map(range(0, 4), 5))", ("value", "20", "int")),
+    # a sequence scaled by 0 has step 0
+    ("sum(range(3, 10) * 0)", ("value", "0", "int")),
+    ("sum(map(range(0, 10), [_] * 0 + 3))", ("value", "30", "int")),
+    # windows of 2,048 rows: later windows keep nothing, or continue a sequence
+    ('filter(map(range(0, 5000), if [_] < 2 then "a" else "b"), [_] = "a")', ("value", "['a', 'a']", "array{text}")),
+    ("sum(filter(range(0, 5000), [_] >= 4998))", ("value", "9997", "int")),
+    ("sum(map(range(0, 5000), [_] * 3 - 1))", ("value", "37487500", "int")),
+    ("reduce(range(0, 5000), 0.5, [acc] + [_] / 2)", ("value", "Decimal('6248750.5')", "decimal")),
+    ("len(filter(range(0, 5000), [_] % 7 = 0))", ("value", "715", "int")),
+    ("len(filter(range(0, 5000), [_] < 0))", ("value", "0", "int")),
+    ("len(map(range(0, 10, 3), [_] / 0))", ("error", "Cannot divide by zero.", 29)),
+    ("len(range(5, 0))", ("value", "0", "int")),
+])
+def test_named_cases(source, expected):
+    assert assert_roads_agree(source) == expected
+
+
+@pytest.mark.parametrize("source", [
+    # the first failing element decides the message, whichever node fails
+    "map(array(1, 0, 2), 10 // [_])",
+    "map(array(2, 0), if [_] > 0 then 1 / [_] else 1 / ([_] - [_]))",
+    "map(array(1, 9223372036854775807), [_] + 1)",
+    "map(array(9223372036854775807, 0), [_] * 2 + 1 // [_])",
+    "sum(range(9223372036854775000, 9223372036854775807))",
+    "sum(range(0, 10) * 9223372036854775807)",
+    "sum(map(range(-5, 5), 1 // [_]))",
+    "reduce(range(0, 100), 9223372036854775000, [acc] + [_])",
+    "reduce(array(1.5, 0.0), 1.0, [acc] * (1 / [_]))",
+    'extend(table(column("a", 1, 0)), "n", [a] % [a])',
+    'filter(table(column("a", 3, 0)), 6 / [a] > 1)',
+    "map(array(1), [missing] + 1)",
+    "map(array(1), [_] + true)",
+    "range(0, 5) |> map([_] ^ 100001)",
+    "sum(range(0, 20000000))",
+])
+def test_failures_are_the_element_roads(source):
+    elements, columns = both_roads(source)
+    assert elements[0] in ("error", "refused")
+    assert columns == elements
+
+
+def test_closures_and_nested_calls_keep_their_outer_element():
+    assert assert_roads_agree("map(array(1, 2), |x| sum(map(array(10, 20), |y| x + y)))")[1] == "[32, 34]"
+    assert assert_roads_agree("map(array(1, 2), |x| filter(range(0, 4), |y| y < x))")[1] == "[[0], [0, 1]]"
+
+
+@pytest.mark.parametrize("steps", [1, 50, 1000, 1005, 1010, 3010, 3020, 10_000])
+def test_step_budget_stops_at_the_same_place(steps):
+    def limited(source):
+        with zerith.limits(steps=steps):
+            return both_roads(source)
+
+    for source in ["sum(map(range(0, 1000), [_] * 2 + 1))", "filter(range(0, 1000), [_] % 3 = 0) |> len",
+                   "reduce(range(0, 1000), 0, [acc] + [_] * 2)"]:
+        elements, columns = limited(source)
+        assert columns == elements, (source, steps)
+
+
+@pytest.mark.parametrize("memory", [1000, 40_000, 80_100, 10**6])
+def test_memory_budget_stops_at_the_same_place(memory):
+    with zerith.limits(memory=memory):
+        elements, columns = both_roads("sum(map(range(0, 1000), [_] + 1))")
+    assert columns == elements
