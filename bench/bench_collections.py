@@ -15,7 +15,7 @@ import time
 import timeit
 
 import zerith
-from zerith import _zerith
+from bench_support import element_road
 
 try:
     import numpy
@@ -146,12 +146,9 @@ def zerith_run(source, variables):
     return per_run(lambda: zerith.evaluate_expression(source, variables))
 
 
-def element_road(source, variables):
-    before = _zerith._bulk_kernels(False)
-    try:
+def element_road_run(source, variables):
+    with element_road():
         return zerith_run(source, variables)
-    finally:
-        _zerith._bulk_kernels(before)
 
 
 def main():
@@ -160,7 +157,7 @@ def main():
     for source, variables, python, numpy_peer in CASES:
         ours = zerith_run(source, variables)
         theirs = per_run(python)
-        row = f"{source:<58} {element_road(source, variables):>11.3f} {ours:>10.3f} {theirs:>10.3f} {theirs / ours:>7.1f}"
+        row = f"{source:<58} {element_road_run(source, variables):>11.3f} {ours:>10.3f} {theirs:>10.3f} {theirs / ours:>7.1f}"
         if numpy_peer is not None:
             fast = per_run(numpy_peer)
             row += f" {fast:>9.3f} {fast / ours:>7.2f}"

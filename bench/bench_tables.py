@@ -19,7 +19,7 @@ from decimal import Decimal
 import pandas as pd
 
 import zerith
-from zerith import _zerith
+from bench_support import element_road
 
 SIZES = [int(a) for a in sys.argv[1:]] or [100_000, 1_000_000]
 
@@ -76,12 +76,9 @@ def frames(rows):
     return numeric, objects, ref
 
 
-def element_road(fn, rows):
-    before = _zerith._bulk_kernels(False)
-    try:
+def element_road_ms(fn, rows):
+    with element_road():
         return cpu_ms(fn, rows)
-    finally:
-        _zerith._bulk_kernels(before)
 
 
 def main():
@@ -93,7 +90,7 @@ def main():
               f"{'Decimal ms':>11} {'x':>6}")
         for name, source, pandas_verb in VERBS:
             ours = cpu_ms(lambda: calculator.eval(source), rows)
-            before = element_road(lambda: calculator.eval(source), rows)
+            before = element_road_ms(lambda: calculator.eval(source), rows)
             fast = cpu_ms(lambda: pandas_verb(numeric, ref, float), rows)
             boxed = cpu_ms(lambda: pandas_verb(objects, ref, Decimal), rows)
             print(f"{name:<16} {before:>11.2f} {ours:>10.2f} {fast:>10.2f} {ours / fast:>6.1f} "

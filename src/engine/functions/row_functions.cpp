@@ -1,5 +1,6 @@
 #include "engine/functions/row_functions.h"
 
+#include "engine/bulk/bulk_rows.h"
 #include "engine/evaluator/type_checker.h"
 #include "engine/values/collection.h"
 
@@ -43,6 +44,17 @@ Result<Type> results_type(const std::vector<Value>& results, const Node& express
                           const Value& source, const std::string& function, const RowScope* enclosing) {
     if (!results.empty()) return type_of(results.front());
     return row_expression_type(expression, env, type_of(source), function, enclosing);
+}
+
+Result<std::vector<Value>> row_results(const std::shared_ptr<const Table>& table, const Node& expression,
+                                       const Environment& env, const EvaluateCallback& evaluate,
+                                       const RowScope* enclosing) {
+    if (auto bulk = bulk_results(*table, expression, env)) return std::move(*bulk);
+    std::vector<Value> results;
+    results.reserve(table->row_count());
+    TRY_VOID(for_each_row(table, expression, env, evaluate, enclosing,
+                          [&](size_t, Value result) { results.push_back(std::move(result)); }));
+    return results;
 }
 
 }  // namespace zerith

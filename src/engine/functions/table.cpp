@@ -134,14 +134,7 @@ Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args
     std::vector<std::string> existing;
     for (const auto& [column, type] : table.schema) existing.push_back(column);
     TRY(std::string name, new_column_name(text.as<std::string>(), existing));
-    std::vector<Value> values;
-    if (auto bulk = bulk_results(table, *args[2], env)) {
-        values = std::move(*bulk);
-    } else {
-        values.reserve(table.row_count());
-        TRY_VOID(for_each_row(shared, *args[2], env, evaluate, row,
-                              [&](size_t, Value result) { values.push_back(std::move(result)); }));
-    }
+    TRY(std::vector<Value> values, row_results(shared, *args[2], env, evaluate, row));
     TRY(Type column_type, results_type(values, *args[2], env, source, "extend", row));
     auto schema = table.schema;
     schema.emplace_back(std::move(name), std::move(column_type));

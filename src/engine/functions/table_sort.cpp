@@ -1,7 +1,6 @@
 // sort: the rows of a table by a row expression, or the elements of an array
 // or column.
 #include "platform/ascii_case.h"
-#include "engine/bulk/bulk_rows.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/row_functions.h"
 #include "engine/functions/sort_keys.h"
@@ -82,14 +81,7 @@ Result<Value> sort_rows(const std::shared_ptr<const Table>& source, const std::v
                         const Environment& env, const EvaluateCallback& evaluate, const RowScope* row) {
     const Table& table = *source;
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
-    std::vector<Value> keys;
-    if (auto bulk = bulk_results(table, *args[1], env)) {
-        keys = std::move(*bulk);
-    } else {
-        keys.reserve(table.row_count());
-        TRY_VOID(for_each_row(source, *args[1], env, evaluate, row,
-                              [&](size_t, Value key) { keys.push_back(std::move(key)); }));
-    }
+    TRY(std::vector<Value> keys, row_results(source, *args[1], env, evaluate, row));
     std::vector<size_t> order = stable_order(keys, descending);
     std::vector<std::vector<Value>> columns;
     columns.reserve(table.columns.size());
