@@ -69,6 +69,28 @@ def test_failures_stop_at_the_call_and_change_nothing(function, signature, sourc
     assert calc.variables == {"kept": 1}
 
 
+# Whole-column work that gives up hands the call to the element-by-element
+# road; a host function in what it had already evaluated must not run twice.
+@pytest.mark.parametrize(
+    "source, outcome",
+    [
+        ("sum(range(0, ten()))", 45),
+        ("sum(map(range(0, ten()), [_] * 2))", 90),
+        ("map(range(0, ten()), [_] * 9223372036854775807)", "The result is too large to represent."),
+        ("reduce(range(0, 3), ten(), [acc] + [_] * 9223372036854775807)", "The result is too large to represent."),
+    ],
+)
+def test_host_functions_run_once_whichever_road_finishes(source, outcome):
+    calls = []
+    calc = Calculator()
+    calc.define("ten", lambda: calls.append(1) or 10, "fn() -> int")
+    try:
+        assert calc.eval(source) == outcome
+    except ZerithError as error:
+        assert error.message == outcome
+    assert calls == [1]
+
+
 def test_a_failed_run_binds_nothing_it_reached():
     calc = calculator("f", lambda x: 1 / x, "fn(int) -> decimal")
     with pytest.raises(ZerithError):

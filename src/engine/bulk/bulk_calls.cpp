@@ -1,6 +1,7 @@
 #include "engine/bulk/bulk_calls.h"
 
 #include "engine/bulk/bulk_switch.h"
+#include "engine/bulk/row_expression.h"
 #include "engine/bulk/typed_fold.h"
 #include "engine/bulk/virtual_source.h"
 
@@ -58,7 +59,9 @@ std::optional<Value> try_bulk_filter(const std::vector<NodePtr>& args, const Env
 
 std::optional<Value> try_bulk_reduce(const std::vector<NodePtr>& args, const Environment& env,
                                      const EvaluateCallback& evaluate, const RowScope* row) {
-    if (!takes(args, 3, env) || !is_accumulating_body(*args[2], env)) return std::nullopt;
+    // The initial value is evaluated again when the attempt gives up, so it must be pure.
+    if (!takes(args, 3, env) || !is_pure_row_expression(*args[1], env) || !is_accumulating_body(*args[2], env))
+        return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
         auto source = build_virtual_source(*args[0], env, evaluate, row, attempt);
         if (!source) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "engine/bulk/virtual_source.h"
 
+#include <algorithm>
+
 #include "engine/bulk/kernels.h"
 #include "engine/evaluator/row_scope.h"
 #include "engine/functions/range.h"
@@ -45,8 +47,13 @@ std::optional<Call> row_call(const Call& call, const Environment& env) {
     return rewritten->value_or(call);
 }
 
+// Its arguments must be pure: an attempt that gives up hands the call to the
+// element road, which evaluates them again, so nothing they do may be seen twice
+// (a host function's effects).
 bool is_range_call(const Call& call, const Environment& env) {
-    return call.args.size() >= 1 && call.args.size() <= 3 && calls_builtin(call, "range", env);
+    if (call.args.size() < 1 || call.args.size() > 3 || !calls_builtin(call, "range", env)) return false;
+    return std::all_of(call.args.begin(), call.args.end(),
+                       [&](const NodePtr& arg) { return is_pure_row_expression(*arg, env); });
 }
 
 // The kind of collection the element road would build: a column (true) or an
