@@ -19,7 +19,13 @@ Result<void> admit(size_t elements) {
 
 // No widening: an element must have exactly the recorded type.
 Result<void> check_types(const std::vector<Value>& values, const Type& element_type) {
-    for (const Value& v : values) {
+    // A flat element type is told by each value's flat kind alone, which names
+    // no type; the first value that differs takes the general road for its message.
+    size_t i = 0;
+    if (uint32_t kind = flat_kind_of(element_type))
+        while (i < values.size() && flat_kind(values[i]) == kind) ++i;
+    for (; i < values.size(); ++i) {
+        const Value& v = values[i];
         if (!has_type(v, element_type))
             return fail_with("Expected " + element_type.text() + ", got " + type_of(v).text() + ".");
     }
