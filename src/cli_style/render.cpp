@@ -28,7 +28,7 @@ std::vector<GridColumn> grid_columns(const Table& table) {
         const auto& [name, type] = table.schema[c];
         GridColumn column{name, type.name, {}, display_width(name), is_numeric(type.name)};
         for (size_t r = 0; r < table.row_count(); ++r) {
-            column.cells.push_back(format_result(table.columns[c][r]));
+            column.cells.push_back(format_result(table.columns[c]->at(r)));
             column.width = std::max(column.width, display_width(column.cells.back()));
         }
         columns.push_back(std::move(column));

@@ -196,7 +196,7 @@ PyObject* columns_to_buffers(const Value& value) {
         const Table& table = *value.as<std::shared_ptr<const Table>>();
         rows = table.row_count();
         for (size_t i = 0; i < table.schema.size(); ++i)
-            if (!append_column(list.get(), table.schema[i].first, table.columns[i], table.schema[i].second))
+            if (!append_column(list.get(), table.schema[i].first, table.columns[i]->values(), table.schema[i].second))
                 return nullptr;
     } else if (value.is<std::shared_ptr<const Column>>()) {
         const Column& column = *value.as<std::shared_ptr<const Column>>();

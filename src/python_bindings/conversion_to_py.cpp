@@ -31,7 +31,7 @@ PyObject* table_to_py(const Table& table) {
     if (!dict) return nullptr;
     const size_t count = std::min(table.schema.size(), table.columns.size());
     for (size_t i = 0; i < count; ++i) {
-        if (!set_item(dict.get(), table.schema[i].first, list_of(table.columns[i]))) return nullptr;
+        if (!set_item(dict.get(), table.schema[i].first, list_of(table.columns[i]->values()))) return nullptr;
     }
     return dict.release();
 }

@@ -142,7 +142,7 @@ Result<Table> add_formula_column(const Table& current, const EditorColumn& colum
 const std::vector<Value>* values_of(const Table& table, const EditorColumn& column) {
     for (const std::string& wanted : {unicode::to_lower(column.name), to_snake_case(column.name)}) {
         for (size_t i = 0; i < table.schema.size(); ++i)
-            if (unicode::to_lower(table.schema[i].first) == wanted) return &table.columns[i];
+            if (unicode::to_lower(table.schema[i].first) == wanted) return &table.columns[i]->values();
     }
     return nullptr;
 }

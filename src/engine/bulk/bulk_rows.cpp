@@ -74,11 +74,13 @@ std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& element
     return run_charged(*columns, expression, env, room_for(elements.size()), boxed);
 }
 
-std::optional<std::vector<Value>> bulk_results(const Table& table, const Node& expression,
-                                               const Environment& env) {
+std::optional<CellsPtr> bulk_results(const Table& table, const Node& expression, const Environment& env) {
     if (!usable(expression, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
-    return run_charged(columns, expression, env, room_for(table.row_count()), boxed);
+    auto results = run_charged(columns, expression, env, TypedVector{},
+                               [](TypedVector& all, TypedVector& window, size_t) { return all.append(window); });
+    if (!results) return std::nullopt;
+    return to_cells(std::move(*results));
 }
 
 std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,

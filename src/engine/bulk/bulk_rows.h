@@ -14,8 +14,8 @@ namespace zerith {
 
 std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& elements, const Node& expression,
                                                const Environment& env);
-std::optional<std::vector<Value>> bulk_results(const Table& table, const Node& expression,
-                                               const Environment& env);
+// A table's results stay a typed column.
+std::optional<CellsPtr> bulk_results(const Table& table, const Node& expression, const Environment& env);
 // Indexes of the elements or rows whose predicate is true, in order.
 std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,
                                                   const Environment& env);

@@ -175,7 +175,7 @@ VectorPtr RowColumns::read(std::string_view name) {
     for (size_t c = table_->schema.size(); c-- > 0;) {
         if (ascii_lower(table_->schema[c].first) != lowered) continue;
         if (!gathered_[c]) {
-            auto vector = TypedVector::gather(table_->columns[c]);
+            auto vector = TypedVector::gather(*table_->columns[c]);
             if (!vector) return nullptr;
             gathered_[c] = std::make_shared<TypedVector>(std::move(*vector));
         }

@@ -46,6 +46,42 @@ std::optional<TypedVector> TypedVector::of_constant(const Value& v, size_t rows)
     return out;
 }
 
+std::optional<TypedVector> TypedVector::gather(const Cells& cells) {
+    if (cells.size() == 0) return std::nullopt;
+    TypedVector out;
+    out.rows = cells.size();
+    switch (cells.lane()) {
+        case CellLane::Int: out.lane = Lane::Int; out.ints = cells.ints(); return out;
+        case CellLane::Decimal: out.lane = Lane::Decimal; out.decimals = cells.decimals(); return out;
+        case CellLane::Bool: out.lane = Lane::Bool; out.bools = cells.bools(); return out;
+        case CellLane::Quantity:
+            out.lane = Lane::Quantity;
+            out.kind = cells.kind();
+            out.decimals = cells.decimals();
+            return out;
+        case CellLane::Date:
+        case CellLane::Text:
+        case CellLane::Boxed: return gather(cells.values());
+    }
+    return std::nullopt;
+}
+
+CellsPtr to_cells(TypedVector vector) {
+    vector.materialise();
+    if (vector.constant) {
+        std::vector<Value> all(vector.rows, vector.boxed(0));
+        return Cells::of(std::move(all));
+    }
+    switch (vector.lane) {
+        case Lane::Int: return Cells::of_ints(std::move(vector.ints));
+        case Lane::Decimal: return Cells::of_decimals(std::move(vector.decimals));
+        case Lane::Bool: return Cells::of_bools(std::move(vector.bools));
+        case Lane::Quantity: return Cells::of_quantities(std::move(vector.decimals), vector.kind);
+        case Lane::Boxed: break;
+    }
+    return Cells::of(std::move(vector.boxes));
+}
+
 std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values) {
     if (values.empty()) return std::nullopt;
     std::optional<Lane> lane = lane_of(values.front());

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/values/cells.h"
 #include "engine/values/value.h"
 
 namespace zerith {
@@ -38,6 +39,8 @@ struct TypedVector {
     static std::optional<TypedVector> of_constant(const Value& v, size_t rows);
     // The elements when all have one argument-free type; nullopt otherwise.
     static std::optional<TypedVector> gather(const std::vector<Value>& values);
+    // The same from a table's column, unboxed lanes copied as they are.
+    static std::optional<TypedVector> gather(const Cells& cells);
 
     // 0 for a constant, 1 otherwise: index * stride reads row `index`.
     size_t stride() const { return constant ? 0 : 1; }
@@ -56,6 +59,9 @@ struct TypedVector {
     Value boxed(size_t row) const;
     std::vector<Value> boxed_all() const;
 };
+
+// The rows as a table column, unboxed where the lane allows.
+CellsPtr to_cells(TypedVector vector);
 
 // The type text of the elements ("int", "currency", ...); not for an empty Boxed vector.
 std::string element_type_text(const TypedVector& v);

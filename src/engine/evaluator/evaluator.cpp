@@ -163,7 +163,7 @@ std::optional<Result<Value>> read_member(const Value& value, const std::string& 
         const Table& table = *value.as<std::shared_ptr<const Table>>();
         for (size_t i = 0; i < table.schema.size(); ++i) {
             if (ascii_lower(table.schema[i].first) != target) continue;
-            auto column = Column::make(table.schema[i].first, table.columns[i], table.schema[i].second);
+            auto column = Column::make(table.schema[i].first, table.columns[i]->values(), table.schema[i].second);
             if (!column) return Result<Value>(std::unexpected(std::move(column).error()));
             return Result<Value>(make_value(std::move(*column)));
         }

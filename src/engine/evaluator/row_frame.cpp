@@ -21,7 +21,8 @@ uint64_t next_rows_id() {
 
 }  // namespace
 
-TableRows::TableRows(std::shared_ptr<const Table> table) : table_(std::move(table)), id_(next_rows_id()) {
+TableRows::TableRows(std::shared_ptr<const Table> table)
+    : table_(std::move(table)), boxed_(table_->columns.size()), id_(next_rows_id()) {
     lowered_.reserve(table_->schema.size());
     for (const auto& [name, type] : table_->schema) {
         lowered_.push_back(ascii_lower(name));

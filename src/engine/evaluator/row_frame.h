@@ -6,6 +6,7 @@
 // map, no copied cell and no allocation.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,10 +39,21 @@ public:
     // True when some column is named like "_" or "acc", so outer slots must
     // look at this level's columns by name.
     bool shadows_slots() const { return shadows_slots_; }
+    // A column's cells as values, boxed on first use in this call.
+    const std::vector<Value>& cells(size_t column) const {
+        const std::vector<Value>* values = boxed_[column].load(std::memory_order_acquire);
+        if (!values) {
+            values = &table_->columns[column]->values();
+            boxed_[column].store(values, std::memory_order_release);
+        }
+        return *values;
+    }
 
 private:
     std::shared_ptr<const Table> table_;
     std::vector<std::string> lowered_;
+    // Rows captured by a lazy sequence may be read from several threads.
+    mutable std::vector<std::atomic<const std::vector<Value>*>> boxed_;
     uint64_t id_;
     bool shadows_slots_ = false;
 };
@@ -72,7 +84,7 @@ public:
 
 private:
     friend class CapturedRowScope;
-    const Value* cell(size_t column) const { return &rows_->table().columns[column][row_]; }
+    const Value* cell(size_t column) const { return &rows_->cells(column)[row_]; }
     const Value* find_slot(RowSlot slot) const;
 
     std::shared_ptr<const TableRows> rows_;

@@ -55,7 +55,7 @@ std::string format_table_grid(const Table& table) {
     // Cells are kept row-major so each line is built from one row.
     std::vector<std::vector<Cell>> rows(row_count);
     for (size_t c = 0; c < column_count; ++c) {
-        const std::vector<Value>& column = table.columns[c];
+        const std::vector<Value>& column = table.columns[c]->values();
         for (size_t r = 0; r < row_count; ++r) {
             // A shorter later column breaks the table invariant; show it blank rather than crash.
             rows[r].push_back(make_cell(r < column.size() ? format_result(column[r]) : ""));

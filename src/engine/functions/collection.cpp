@@ -119,6 +119,8 @@ Result<Value> schema_table_impl(const std::string& schema_text, const std::vecto
     if (args.size() == 1) return make_value(std::move(table));
     const Array* rows = payload_of<Array>(args[1]);
     if (!rows) return fail_with(table_rows_message(type_of(args[1])));
+    std::vector<std::vector<Value>> columns(table.schema.size());
+    for (auto& column : columns) column.reserve(rows->values.size());
     for (const Value& row : rows->values) {
         const auto* record = std::get_if<std::shared_ptr<const StructValue>>(&row);
         if (!record || (*record)->fields.size() != table.schema.size())
@@ -126,10 +128,11 @@ Result<Value> schema_table_impl(const std::string& schema_text, const std::vecto
         for (size_t i = 0; i < table.schema.size(); ++i) {
             const Value& cell = (*record)->fields[i].second;
             if (!(type_of(cell) == table.schema[i].second)) return fail_with(table_rows_message(type_of(args[1])));
-            table.columns[i].push_back(cell);
+            columns[i].push_back(cell);
         }
     }
-    return make_value(std::move(table));
+    TRY(Table filled, Table::make(std::move(table.schema), std::move(columns)));
+    return make_value(std::move(filled));
 }
 
 Result<Type> table_result(const std::vector<Type>& args, const Call& call) {

@@ -130,7 +130,7 @@ Result<Value> groupby_impl(std::vector<Value>& args) {
     TRY(const std::string* aggregate, text_argument(args[2], "groupby()'s aggregate column must be text."));
     TRY(const std::string* function, text_argument(args[3], "groupby()'s aggregate function must be text."));
     TRY(size_t group_index, group_column_index(*table, *group));
-    Groups groups = group_rows(table->columns[group_index]);
+    Groups groups = group_rows(table->columns[group_index]->values());
     std::vector<Value> results;
     Type column_type;
     if (*function == "count") {
@@ -139,7 +139,7 @@ Result<Value> groupby_impl(std::vector<Value>& args) {
         TRY(size_t aggregate_index, group_column_index(*table, *aggregate));
         column_type = table->schema[aggregate_index].second;
         TRY(results,
-            aggregate_groups(groups, *function, *aggregate, table->columns[aggregate_index], column_type));
+            aggregate_groups(groups, *function, *aggregate, table->columns[aggregate_index]->values(), column_type));
     }
     TypeArg second = aggregate_column(*function, *aggregate, column_type);
     return table_value({table->schema[group_index], {*second.label, second.type}},

@@ -44,7 +44,7 @@ Result<Value> map_impl(const std::vector<NodePtr>& args, const Environment& env,
             return true;
         }));
     }
-    TRY(Type element, results_type(results, *args[1], env, source, "map", row));
+    TRY(Type element, results_type(results.empty() ? nullptr : &results.front(), *args[1], env, source, "map", row));
     TRY(Array mapped, Array::make(std::move(results), std::move(element)));
     return make_value(std::move(mapped));
 }

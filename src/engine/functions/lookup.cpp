@@ -108,11 +108,11 @@ Result<Value> lookup_impl(std::vector<Value>& args) {
     size_t reference_key_index = vouched_column(*reference, reference_key);
     size_t value_index = vouched_column(*reference, vouched_text(args[4]));
     const auto& [value_name, value_type] = reference->schema[value_index];
-    TRY(ReferenceIndex index, index_reference(reference->columns[reference_key_index],
-                                              reference->columns[value_index], reference_key, collect));
+    TRY(ReferenceIndex index, index_reference(reference->columns[reference_key_index]->values(),
+                                              reference->columns[value_index]->values(), reference_key, collect));
     std::vector<Value> looked_up;
     std::vector<std::string> missing;
-    for (const Value& key : table->columns[key_index]) {
+    for (const Value& key : table->columns[key_index]->values()) {
         std::string text = format_result(key);
         auto found = index.find(text);
         if (found == index.end()) {
@@ -128,7 +128,7 @@ Result<Value> lookup_impl(std::vector<Value>& args) {
     auto schema = table->schema;
     auto columns = table->columns;
     schema.emplace_back(value_name, looked_up_type(value_type, collect));
-    columns.push_back(std::move(looked_up));
+    columns.push_back(Cells::of(std::move(looked_up)));
     return table_value(std::move(schema), std::move(columns));
 }
 

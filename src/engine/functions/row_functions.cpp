@@ -40,21 +40,20 @@ Result<Type> row_expression_type(const Node& expression, const Environment& env,
     return check_types(expression, variables, env.functions, &row);
 }
 
-Result<Type> results_type(const std::vector<Value>& results, const Node& expression, const Environment& env,
+Result<Type> results_type(const Value* first, const Node& expression, const Environment& env,
                           const Value& source, const std::string& function, const RowScope* enclosing) {
-    if (!results.empty()) return type_of(results.front());
+    if (first) return type_of(*first);
     return row_expression_type(expression, env, type_of(source), function, enclosing);
 }
 
-Result<std::vector<Value>> row_results(const std::shared_ptr<const Table>& table, const Node& expression,
-                                       const Environment& env, const EvaluateCallback& evaluate,
-                                       const RowScope* enclosing) {
+Result<CellsPtr> row_results(const std::shared_ptr<const Table>& table, const Node& expression,
+                             const Environment& env, const EvaluateCallback& evaluate, const RowScope* enclosing) {
     if (auto bulk = bulk_results(*table, expression, env)) return std::move(*bulk);
     std::vector<Value> results;
     results.reserve(table->row_count());
     TRY_VOID(for_each_row(table, expression, env, evaluate, enclosing,
                           [&](size_t, Value result) { results.push_back(std::move(result)); }));
-    return results;
+    return Cells::of(std::move(results));
 }
 
 }  // namespace zerith

@@ -39,13 +39,12 @@ Result<Type> row_expression_type(const Node& expression, const Environment& env,
                                  const std::string& function, const RowScope* enclosing);
 // The type of the results `expression` gave per element or row of `source`:
 // the first one's, or with none, the expression's checked type.
-Result<Type> results_type(const std::vector<Value>& results, const Node& expression, const Environment& env,
+Result<Type> results_type(const Value* first, const Node& expression, const Environment& env,
                           const Value& source, const std::string& function, const RowScope* enclosing);
 // The results of `expression` for every row of `table`, in order: a column at
 // a time when the column road takes the expression, else row by row.
-Result<std::vector<Value>> row_results(const std::shared_ptr<const Table>& table, const Node& expression,
-                                       const Environment& env, const EvaluateCallback& evaluate,
-                                       const RowScope* enclosing);
+Result<CellsPtr> row_results(const std::shared_ptr<const Table>& table, const Node& expression,
+                             const Environment& env, const EvaluateCallback& evaluate, const RowScope* enclosing);
 // Row expressions keep a row only for the boolean true; anything else drops it.
 inline bool is_true(const Value& v) { return v.is<bool>() && v.as<bool>(); }
 

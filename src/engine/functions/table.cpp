@@ -35,14 +35,9 @@ Result<Value> filter_table(const std::shared_ptr<const Table>& source, const Nod
             if (is_true(result)) kept.push_back(r);
         }));
     }
-    std::vector<std::vector<Value>> columns;
+    std::vector<CellsPtr> columns;
     columns.reserve(table.columns.size());
-    for (const auto& column : table.columns) {
-        std::vector<Value> values;
-        values.reserve(kept.size());
-        for (size_t r : kept) values.push_back(column[r]);
-        columns.push_back(std::move(values));
-    }
+    for (const auto& column : table.columns) columns.push_back(column->take(kept));
     TRY(Table out, Table::make(table.schema, std::move(columns)));
     return make_value(std::move(out));
 }
@@ -134,8 +129,9 @@ Result<Value> extend_table(const Value& source, const std::vector<NodePtr>& args
     std::vector<std::string> existing;
     for (const auto& [column, type] : table.schema) existing.push_back(column);
     TRY(std::string name, new_column_name(text.as<std::string>(), existing));
-    TRY(std::vector<Value> values, row_results(shared, *args[2], env, evaluate, row));
-    TRY(Type column_type, results_type(values, *args[2], env, source, "extend", row));
+    TRY(CellsPtr values, row_results(shared, *args[2], env, evaluate, row));
+    std::optional<Value> first = values->size() ? std::optional(values->at(0)) : std::nullopt;
+    TRY(Type column_type, results_type(first ? &*first : nullptr, *args[2], env, source, "extend", row));
     auto schema = table.schema;
     schema.emplace_back(std::move(name), std::move(column_type));
     auto columns = table.columns;

@@ -81,11 +81,11 @@ Result<Value> sort_rows(const std::shared_ptr<const Table>& source, const std::v
                         const Environment& env, const EvaluateCallback& evaluate, const RowScope* row) {
     const Table& table = *source;
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
-    TRY(std::vector<Value> keys, row_results(source, *args[1], env, evaluate, row));
-    std::vector<size_t> order = stable_order(keys, descending);
-    std::vector<std::vector<Value>> columns;
+    TRY(CellsPtr keys, row_results(source, *args[1], env, evaluate, row));
+    std::vector<size_t> order = stable_order(keys->values(), descending);
+    std::vector<CellsPtr> columns;
     columns.reserve(table.columns.size());
-    for (const auto& column : table.columns) columns.push_back(reordered(column, order));
+    for (const auto& column : table.columns) columns.push_back(column->take(order));
     return table_value(table.schema, std::move(columns));
 }
 

@@ -81,4 +81,16 @@ Result<Value> table_value(std::vector<std::pair<std::string, Type>> schema, std:
     return make_value(std::move(table));
 }
 
+Result<Value> table_value(std::vector<std::pair<std::string, Type>> schema, std::vector<CellsPtr> columns) {
+    TRY(Table table, Table::make(std::move(schema), std::move(columns)));
+    return make_value(std::move(table));
+}
+
+std::vector<std::vector<Value>> boxed_columns(const Table& table) {
+    std::vector<std::vector<Value>> columns;
+    columns.reserve(table.columns.size());
+    for (const auto& column : table.columns) columns.push_back(column->values());
+    return columns;
+}
+
 }  // namespace zerith

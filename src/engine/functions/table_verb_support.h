@@ -48,5 +48,8 @@ const std::string& vouched_text(const Value& value);
 // The row an index names, with the out-of-range message of droprow/setcell.
 Result<size_t> row_index(const Table& table, const Value& index, std::string_view function);
 Result<Value> table_value(std::vector<std::pair<std::string, Type>> schema, std::vector<std::vector<Value>> columns);
+Result<Value> table_value(std::vector<std::pair<std::string, Type>> schema, std::vector<CellsPtr> columns);
+// Every column as boxed values, for verbs that edit cells.
+std::vector<std::vector<Value>> boxed_columns(const Table& table);
 
 }  // namespace zerith

@@ -31,7 +31,7 @@ Result<Type> select_result(const std::vector<Type>& args, const Call& call) {
 Result<Value> select_impl(std::vector<Value>& args) {
     TRY(auto table, table_of(args[0], "select()"));
     std::vector<std::pair<std::string, Type>> schema;
-    std::vector<std::vector<Value>> columns;
+    std::vector<CellsPtr> columns;
     for (size_t i = 1; i < args.size(); ++i) {
         if (!args[i].is<std::string>()) return fail_with("select()'s column names must be text.");
         size_t index = vouched_column(*table, args[i].as<std::string>());
@@ -106,7 +106,7 @@ Result<Value> append_impl(std::vector<Value>& args) {
             row.push_back(value);
     }
     if (row.size() != table->columns.size()) return fail_with(row_count_message(table->columns.size(), row.size()));
-    auto columns = table->columns;
+    auto columns = boxed_columns(*table);
     for (size_t i = 0; i < columns.size(); ++i) columns[i].push_back(std::move(row[i]));
     return table_value(table->schema, std::move(columns));
 }
@@ -121,7 +121,7 @@ Result<Type> droprow_result(const std::vector<Type>& args, const Call& call) {
 Result<Value> droprow_impl(std::vector<Value>& args) {
     TRY(auto table, table_of(args[0], "droprow()"));
     TRY(size_t row, row_index(*table, args[1], "droprow()"));
-    auto columns = table->columns;
+    auto columns = boxed_columns(*table);
     for (auto& column : columns) column.erase(column.begin() + static_cast<std::ptrdiff_t>(row));
     return table_value(table->schema, std::move(columns));
 }
@@ -144,7 +144,7 @@ Result<Value> setcell_impl(std::vector<Value>& args) {
     TRY(auto table, table_of(args[0], "setcell()"));
     TRY(size_t row, row_index(*table, args[1], "setcell()"));
     size_t column = vouched_column(*table, vouched_text(args[2]));
-    auto columns = table->columns;
+    auto columns = boxed_columns(*table);
     columns[column][row] = std::move(args[3]);
     return table_value(table->schema, std::move(columns));
 }

@@ -74,6 +74,18 @@ Result<Table> Table::make(std::vector<std::pair<std::string, Type>> schema, std:
     }
     if (schema.size() != columns.size()) return fail_with("Schema and columns must have the same length.");
     TRY_VOID(admit(columns.empty() ? 0 : columns.size() * columns.front().size()));
+    std::vector<CellsPtr> cells;
+    cells.reserve(columns.size());
+    for (auto& column : columns) cells.push_back(Cells::of(std::move(column)));
+    return Table{std::move(schema), std::move(cells)};
+}
+
+Result<Table> Table::make(std::vector<std::pair<std::string, Type>> schema, std::vector<CellsPtr> columns) {
+    for (const auto& column : columns) {
+        if (column->size() != columns.front()->size()) return fail_with("All columns must have the same length.");
+    }
+    if (schema.size() != columns.size()) return fail_with("Schema and columns must have the same length.");
+    TRY_VOID(admit(columns.empty() ? 0 : columns.size() * columns.front()->size()));
     return Table{std::move(schema), std::move(columns)};
 }
 

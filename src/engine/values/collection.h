@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/values/cells.h"
 #include "engine/values/value.h"
 
 namespace zerith {
@@ -34,10 +35,12 @@ struct Matrix {
 
 struct Table {
     std::vector<std::pair<std::string, Type>> schema;
-    std::vector<std::vector<Value>> columns;  // column-major
+    std::vector<CellsPtr> columns;  // column-major, never null
+    // Stores each column unboxed where its values allow.
     static Result<Table> make(std::vector<std::pair<std::string, Type>> schema,
                               std::vector<std::vector<Value>> columns);
-    size_t row_count() const { return columns.empty() ? 0 : columns.front().size(); }
+    static Result<Table> make(std::vector<std::pair<std::string, Type>> schema, std::vector<CellsPtr> columns);
+    size_t row_count() const { return columns.empty() ? 0 : columns.front()->size(); }
 };
 
 struct Column {

@@ -63,6 +63,10 @@ partial_ordering compare_value_lists(const std::vector<Value>& a, const std::vec
     return compare_lists(a, b, structural_compare);
 }
 
+partial_ordering compare_cells(const CellsPtr& a, const CellsPtr& b) {
+    return compare_value_lists(a->values(), b->values());
+}
+
 template <class T>
 partial_ordering compare_then(partial_ordering first, const T& next) {
     return first != 0 ? first : next();
@@ -101,7 +105,7 @@ struct SameKindCompare {
     partial_ordering operator()(const std::shared_ptr<const Table>& a) const {
         const Table& b = *peer<std::shared_ptr<const Table>>();
         return compare_then(compare_lists(a->schema, b.schema, [](const auto& x, const auto& y) { return partial_ordering(x <=> y); }),
-                            [&] { return compare_lists(a->columns, b.columns, compare_value_lists); });
+                            [&] { return compare_lists(a->columns, b.columns, compare_cells); });
     }
     partial_ordering operator()(const std::shared_ptr<const Array>& a) const {
         const Array& b = *peer<std::shared_ptr<const Array>>();
@@ -141,6 +145,8 @@ bool value_lists_equal(const std::vector<Value>& a, const std::vector<Value>& b)
     return lists_equal(a, b, values_equal);
 }
 
+bool cells_equal(const CellsPtr& a, const CellsPtr& b) { return value_lists_equal(a->values(), b->values()); }
+
 struct SameKindEqual {
     const Value& other;
 
@@ -167,7 +173,7 @@ struct SameKindEqual {
     }
     bool operator()(const std::shared_ptr<const Table>& a) const {
         const Table& b = *peer<std::shared_ptr<const Table>>();
-        return a->schema == b.schema && lists_equal(a->columns, b.columns, value_lists_equal);
+        return a->schema == b.schema && lists_equal(a->columns, b.columns, cells_equal);
     }
     bool operator()(const std::shared_ptr<const Array>& a) const {
         const Array& b = *peer<std::shared_ptr<const Array>>();

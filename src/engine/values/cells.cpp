@@ -1,0 +1,189 @@
+#include "engine/values/cells.h"
+
+#include <optional>
+
+namespace zerith {
+
+namespace {
+
+std::optional<CellLane> lane_of(const Value& v) {
+    switch (v.kind()) {
+        case ValueKind::Number: return v.is_int() ? CellLane::Int : CellLane::Decimal;
+        case ValueKind::Boolean: return CellLane::Bool;
+        case ValueKind::Quantity: return CellLane::Quantity;
+        case ValueKind::Date: return CellLane::Date;
+        case ValueKind::Text: return CellLane::Text;
+        default: return std::nullopt;
+    }
+}
+
+template <class T>
+std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) {
+    std::vector<T> out;
+    out.reserve(rows.size());
+    for (size_t row : rows) out.push_back(from[row]);
+    return out;
+}
+
+template <class T>
+std::vector<T> joined(const std::vector<T>& a, const std::vector<T>& b) {
+    std::vector<T> out;
+    out.reserve(a.size() + b.size());
+    out.insert(out.end(), a.begin(), a.end());
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+}  // namespace
+
+CellLane common_lane(const std::vector<Value>& values) {
+    if (values.empty()) return CellLane::Boxed;
+    auto lane = lane_of(values.front());
+    if (!lane) return CellLane::Boxed;
+    const auto kind = *lane == CellLane::Quantity ? values.front().as<Quantity>().kind : QuantityKind::Currency;
+    for (const Value& v : values) {
+        if (lane_of(v) != lane) return CellLane::Boxed;
+        if (*lane == CellLane::Quantity && v.as<Quantity>().kind != kind) return CellLane::Boxed;
+    }
+    return *lane;
+}
+
+CellsPtr Cells::of(std::vector<Value> values) {
+    auto cells = std::make_shared<Cells>();
+    cells->rows_ = values.size();
+    cells->lane_ = common_lane(values);
+    switch (cells->lane_) {
+        case CellLane::Boxed: cells->boxed_ = std::move(values); break;
+        case CellLane::Int:
+            cells->ints_.reserve(values.size());
+            for (const Value& v : values) cells->ints_.push_back(v.int_value());
+            break;
+        case CellLane::Decimal:
+            cells->decimals_.reserve(values.size());
+            for (const Value& v : values) cells->decimals_.push_back(v.decimal_value());
+            break;
+        case CellLane::Bool:
+            cells->bools_.reserve(values.size());
+            for (const Value& v : values) cells->bools_.push_back(v.as<bool>() ? 1 : 0);
+            break;
+        case CellLane::Quantity:
+            cells->kind_ = values.front().as<Quantity>().kind;
+            cells->decimals_.reserve(values.size());
+            for (const Value& v : values) cells->decimals_.push_back(v.as<Quantity>().amount);
+            break;
+        case CellLane::Date:
+            cells->days_.reserve(values.size());
+            for (const Value& v : values) cells->days_.push_back(v.as<Date>().days);
+            break;
+        case CellLane::Text: {
+            size_t bytes = 0;
+            for (const Value& v : values) bytes += v.as<std::string>().size();
+            cells->chars_.reserve(bytes);
+            cells->offsets_.reserve(values.size() + 1);
+            cells->offsets_.push_back(0);
+            for (const Value& v : values) {
+                cells->chars_ += v.as<std::string>();
+                cells->offsets_.push_back(cells->chars_.size());
+            }
+            break;
+        }
+    }
+    return cells;
+}
+
+CellsPtr Cells::of_ints(std::vector<int64_t> ints) {
+    auto cells = std::make_shared<Cells>();
+    cells->lane_ = CellLane::Int;
+    cells->rows_ = ints.size();
+    cells->ints_ = std::move(ints);
+    return cells;
+}
+
+CellsPtr Cells::of_decimals(std::vector<Decimal> decimals) {
+    auto cells = std::make_shared<Cells>();
+    cells->lane_ = CellLane::Decimal;
+    cells->rows_ = decimals.size();
+    cells->decimals_ = std::move(decimals);
+    return cells;
+}
+
+CellsPtr Cells::of_bools(std::vector<uint8_t> bools) {
+    auto cells = std::make_shared<Cells>();
+    cells->lane_ = CellLane::Bool;
+    cells->rows_ = bools.size();
+    cells->bools_ = std::move(bools);
+    return cells;
+}
+
+CellsPtr Cells::of_quantities(std::vector<Decimal> amounts, QuantityKind kind) {
+    auto cells = std::make_shared<Cells>();
+    cells->lane_ = CellLane::Quantity;
+    cells->kind_ = kind;
+    cells->rows_ = amounts.size();
+    cells->decimals_ = std::move(amounts);
+    return cells;
+}
+
+Value Cells::at(size_t row) const {
+    switch (lane_) {
+        case CellLane::Boxed: return boxed_[row];
+        case CellLane::Int: return Value::integer(ints_[row]);
+        case CellLane::Decimal: return Value::decimal(decimals_[row]);
+        case CellLane::Bool: return Value(bools_[row] != 0);
+        case CellLane::Quantity: return Value(Quantity{decimals_[row], kind_});
+        case CellLane::Date: return Value(Date{days_[row]});
+        case CellLane::Text: return Value::text(std::string(text(row)));
+    }
+    return Value();
+}
+
+const std::vector<Value>& Cells::values() const {
+    if (lane_ == CellLane::Boxed) return boxed_;
+    std::call_once(boxed_once_, [this] {
+        boxed_.reserve(rows_);
+        for (size_t row = 0; row < rows_; ++row) boxed_.push_back(at(row));
+    });
+    return boxed_;
+}
+
+CellsPtr Cells::take(std::span<const size_t> rows) const {
+    auto cells = std::make_shared<Cells>();
+    cells->lane_ = lane_;
+    cells->kind_ = kind_;
+    cells->rows_ = rows.size();
+    switch (lane_) {
+        case CellLane::Boxed: cells->boxed_ = picked(boxed_, rows); break;
+        case CellLane::Int: cells->ints_ = picked(ints_, rows); break;
+        case CellLane::Decimal:
+        case CellLane::Quantity: cells->decimals_ = picked(decimals_, rows); break;
+        case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
+        case CellLane::Date: cells->days_ = picked(days_, rows); break;
+        case CellLane::Text:
+            cells->offsets_.reserve(rows.size() + 1);
+            cells->offsets_.push_back(0);
+            for (size_t row : rows) {
+                cells->chars_ += text(row);
+                cells->offsets_.push_back(cells->chars_.size());
+            }
+            break;
+    }
+    return cells;
+}
+
+CellsPtr Cells::concat(const Cells& more) const {
+    const bool same_lane = lane_ == more.lane_ && (lane_ != CellLane::Quantity || kind_ == more.kind_);
+    if (!same_lane || lane_ == CellLane::Boxed || lane_ == CellLane::Text) {
+        return of(joined(values(), more.values()));
+    }
+    auto cells = std::make_shared<Cells>();
+    cells->lane_ = lane_;
+    cells->kind_ = kind_;
+    cells->rows_ = rows_ + more.rows_;
+    cells->ints_ = joined(ints_, more.ints_);
+    cells->decimals_ = joined(decimals_, more.decimals_);
+    cells->bools_ = joined(bools_, more.bools_);
+    cells->days_ = joined(days_, more.days_);
+    return cells;
+}
+
+}  // namespace zerith

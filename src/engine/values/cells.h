@@ -1,0 +1,77 @@
+// A column's cells, stored unboxed when they all share one lane: 64-bit
+// ints, decimals, booleans, amounts of one quantity kind, dates (days) or
+// texts (one byte buffer with offsets). Anything else keeps a Value per cell.
+// Cells are immutable once made and shared between tables, so selecting or
+// renaming columns copies nothing; the boxed form is made on first demand
+// and kept.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/values/value.h"
+
+namespace zerith {
+
+enum class CellLane : uint8_t { Boxed, Int, Decimal, Bool, Quantity, Date, Text };
+
+class Cells;
+using CellsPtr = std::shared_ptr<const Cells>;
+
+class Cells {
+public:
+    // Unboxed when every value falls in one lane; the values as they are otherwise.
+    static CellsPtr of(std::vector<Value> values);
+    static CellsPtr of_ints(std::vector<int64_t> ints);
+    static CellsPtr of_decimals(std::vector<Decimal> decimals);
+    static CellsPtr of_bools(std::vector<uint8_t> bools);
+    static CellsPtr of_quantities(std::vector<Decimal> amounts, QuantityKind kind);
+
+    CellLane lane() const { return lane_; }
+    size_t size() const { return rows_; }
+    Value at(size_t row) const;
+    // Every cell boxed: made once, on first demand, then shared.
+    const std::vector<Value>& values() const;
+
+    // The unboxed lanes; empty for other lanes.
+    const std::vector<int64_t>& ints() const { return ints_; }
+    const std::vector<Decimal>& decimals() const { return decimals_; }  // decimals or amounts
+    const std::vector<uint8_t>& bools() const { return bools_; }
+    const std::vector<int32_t>& days() const { return days_; }
+    QuantityKind kind() const { return kind_; }
+    std::string_view text(size_t row) const {
+        return std::string_view(chars_).substr(offsets_[row], offsets_[row + 1] - offsets_[row]);
+    }
+
+    // The rows named, in that order, in this lane.
+    CellsPtr take(std::span<const size_t> rows) const;
+    // Every row of this, then every row of `more`.
+    CellsPtr concat(const Cells& more) const;
+
+    Cells() = default;
+    Cells(const Cells&) = delete;
+    Cells& operator=(const Cells&) = delete;
+
+private:
+    CellLane lane_ = CellLane::Boxed;
+    size_t rows_ = 0;
+    QuantityKind kind_ = QuantityKind::Currency;
+    std::vector<int64_t> ints_;
+    std::vector<Decimal> decimals_;
+    std::vector<uint8_t> bools_;
+    std::vector<int32_t> days_;
+    std::vector<size_t> offsets_;  // rows + 1 of them, into chars_
+    std::string chars_;
+    mutable std::once_flag boxed_once_;
+    mutable std::vector<Value> boxed_;
+};
+
+// The lane every value can be stored in, or Boxed.
+CellLane common_lane(const std::vector<Value>& values);
+
+}  // namespace zerith
