@@ -200,8 +200,8 @@ PyObject* columns_to_buffers(const Value& value) {
                 return nullptr;
     } else if (value.is<std::shared_ptr<const Column>>()) {
         const Column& column = *value.as<std::shared_ptr<const Column>>();
-        rows = column.values.size();
-        if (!append_column(list.get(), column.name, column.values, column.element_type)) return nullptr;
+        rows = column.cells->size();
+        if (!append_column(list.get(), column.name, column.values(), column.element_type)) return nullptr;
     } else if (value.is<std::shared_ptr<const Array>>()) {
         const Array& array = *value.as<std::shared_ptr<const Array>>();
         rows = array.values.size();

@@ -104,7 +104,7 @@ PyObject* value_to_py(const Value& value) {
             [](const Complex& c) { return new_complex(c); },
             [](Blank) { return Py_NewRef(Py_None); },
             [](Char c) { return PyUnicode_FromOrdinal(static_cast<int>(c.code)); },
-            [](const std::shared_ptr<const Column>& c) { return list_of(c->values); },
+            [](const std::shared_ptr<const Column>& c) { return list_of(c->values()); },
             [](const std::shared_ptr<const Table>& t) { return table_to_py(*t); },
             [](const std::shared_ptr<const Array>& a) { return list_of(a->values); },
             [](const std::shared_ptr<const Matrix>& m) { return matrix_to_py(*m); },

@@ -163,7 +163,7 @@ std::optional<Result<Value>> read_member(const Value& value, const std::string& 
         const Table& table = *value.as<std::shared_ptr<const Table>>();
         for (size_t i = 0; i < table.schema.size(); ++i) {
             if (ascii_lower(table.schema[i].first) != target) continue;
-            auto column = Column::make(table.schema[i].first, table.columns[i]->values(), table.schema[i].second);
+            auto column = Column::make(table.schema[i].first, table.columns[i], table.schema[i].second);
             if (!column) return Result<Value>(std::unexpected(std::move(column).error()));
             return Result<Value>(make_value(std::move(*column)));
         }
@@ -184,7 +184,7 @@ Result<Value> evaluate_cast(const Cast& cast, const Environment& env, const RowS
         return Value::integer(value.as<std::shared_ptr<const EnumValue>>()->index);
     if (value.is<std::shared_ptr<const Column>>() && cast.target == "array") {
         const Column& column = *value.as<std::shared_ptr<const Column>>();
-        TRY(Array array, Array::make(column.values, column.element_type));
+        TRY(Array array, Array::make(column.values(), column.element_type));
         return make_value(std::move(array));
     }
     std::string type_text = type_of(value).text();

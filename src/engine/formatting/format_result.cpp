@@ -80,7 +80,7 @@ std::string format_result(const Value& value) {
             else if constexpr (std::is_same_v<T, Blank>) return "blank";
             else if constexpr (std::is_same_v<T, Char>) return unicode::to_utf8(v.code);
             else if constexpr (std::is_same_v<T, std::shared_ptr<const Column>>)
-                return enclose(v->name + ": [", join_formatted(v->values), "]");
+                return enclose(v->name + ": [", join_formatted(v->values()), "]");
             else if constexpr (std::is_same_v<T, std::shared_ptr<const Table>>) return format_table_grid(*v);
             else if constexpr (std::is_same_v<T, std::shared_ptr<const Array>>) return enclose("[", join_formatted(v->values), "]");
             else if constexpr (std::is_same_v<T, std::shared_ptr<const Matrix>>) return format_matrix(*v);

@@ -161,14 +161,14 @@ Result<Value> table_impl(std::vector<Value>& args) {
     }
     const Column& first = *columns[0];
     std::vector<std::pair<std::string, Type>> schema;
-    std::vector<std::vector<Value>> data;
+    std::vector<CellsPtr> data;
     for (const Column* column : columns) {
-        if (column->values.size() != first.values.size())
+        if (column->cells->size() != first.cells->size())
             return fail_with("table()'s columns must all have the same number of rows (" + quote_name(first.name) +
-                             " has " + std::to_string(first.values.size()) + ", " + quote_name(column->name) +
-                             " has " + std::to_string(column->values.size()) + ").");
+                             " has " + std::to_string(first.cells->size()) + ", " + quote_name(column->name) +
+                             " has " + std::to_string(column->cells->size()) + ").");
         schema.emplace_back(column->name, column->element_type);
-        data.push_back(column->values);
+        data.push_back(column->cells);
     }
     TRY(Table table, Table::make(std::move(schema), std::move(data)));
     return make_value(std::move(table));

@@ -161,7 +161,7 @@ struct Pieces {
     // A collection gives its elements, a matrix row by row.
     Result<void> add_flattened(const Value& v) {
         if (const Array* array = payload_of<Array>(v)) return add_all(array->values);
-        if (const Column* column = payload_of<Column>(v)) return add_all(column->values);
+        if (const Column* column = payload_of<Column>(v)) return add_all(column->values());
         if (const Matrix* matrix = payload_of<Matrix>(v)) {
             for (const auto& row : matrix->rows) TRY_VOID(add_all(row));
             return {};

@@ -36,7 +36,8 @@ Result<Values> map_elements(const Values& values, const UnaryFunction& inner) {
     return out;
 }
 
-const Values* values_or_null(const auto* collection) { return collection ? &collection->values : nullptr; }
+const Values* values_or_null(const Array* array) { return array ? &array->values : nullptr; }
+const Values* values_or_null(const Column* column) { return column ? &column->values() : nullptr; }
 
 std::string length_mismatch(std::string_view noun, size_t left, size_t right) {
     return "Cannot combine " + std::string(noun) + " of length " + std::to_string(left) + " with " +
@@ -59,8 +60,8 @@ Result<Value> lift_column(const BinaryFunction& inner, const Type& element, cons
     const Column* left = payload<Column>(a);
     const Column* right = payload<Column>(b);
     if (!left && !right) return fail_with("Expected column");
-    if (left && right && left->values.size() != right->values.size())
-        return fail_with(length_mismatch("a column", left->values.size(), right->values.size()));
+    if (left && right && left->cells->size() != right->cells->size())
+        return fail_with(length_mismatch("a column", left->cells->size(), right->cells->size()));
     TRY(Values out, combine_elements(values_or_null(left), a, values_or_null(right), b, inner));
     TRY(Column result, Column::make(label, std::move(out), element));
     return make_value(std::move(result));
@@ -94,7 +95,7 @@ Result<Value> lift_unary_value(LiftKind kind, const UnaryFunction& inner, const 
     if (kind == LiftKind::Column) {
         const Column* column = payload<Column>(v);
         if (!column) return fail_with("Expected column");
-        TRY(Values out, map_elements(column->values, inner));
+        TRY(Values out, map_elements(column->values(), inner));
         TRY(Column result, Column::make(label, std::move(out), element));
         return make_value(std::move(result));
     }

@@ -91,7 +91,15 @@ Result<Table> Table::make(std::vector<std::pair<std::string, Type>> schema, std:
 
 Result<Column> Column::make(std::string name, std::vector<Value> values, Type element_type) {
     TRY_VOID(check_elements(values, element_type));
-    return Column{std::move(name), std::move(values), std::move(element_type)};
+    return Column{std::move(name), Cells::of(std::move(values)), std::move(element_type)};
+}
+
+Result<Column> Column::make(std::string name, CellsPtr cells, Type element_type) {
+    TRY_VOID(admit(cells->size()));
+    // Every cell of an unboxed lane has the type of the first.
+    if (cells->lane() == CellLane::Boxed) TRY_VOID(check_types(cells->values(), element_type));
+    else if (cells->size() > 0) TRY_VOID(check_types({cells->at(0)}, element_type));
+    return Column{std::move(name), std::move(cells), std::move(element_type)};
 }
 
 std::string to_snake_case(std::string_view text) {

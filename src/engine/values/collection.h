@@ -45,9 +45,12 @@ struct Table {
 
 struct Column {
     std::string name;
-    std::vector<Value> values;
+    CellsPtr cells;  // never null
     Type element_type;
     static Result<Column> make(std::string name, std::vector<Value> values, Type element_type);
+    // A table's column as it is: the cells are shared, not copied.
+    static Result<Column> make(std::string name, CellsPtr cells, Type element_type);
+    const std::vector<Value>& values() const { return cells->values(); }
 };
 
 enum class LazyTransformKind : uint8_t { Map = 0, Filter = 1 };

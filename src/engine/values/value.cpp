@@ -98,7 +98,7 @@ struct SameKindCompare {
     partial_ordering operator()(const std::shared_ptr<const Column>& a) const {
         const Column& b = *peer<std::shared_ptr<const Column>>();
         return compare_then(a->name <=> b.name, [&] {
-            return compare_then(compare_value_lists(a->values, b.values),
+            return compare_then(compare_value_lists(a->values(), b.values()),
                                 [&] { return partial_ordering(a->element_type <=> b.element_type); });
         });
     }
@@ -169,7 +169,7 @@ struct SameKindEqual {
     bool operator()(Char a) const { return a.code == peer<Char>().code; }
     bool operator()(const std::shared_ptr<const Column>& a) const {
         const Column& b = *peer<std::shared_ptr<const Column>>();
-        return a->name == b.name && a->element_type == b.element_type && value_lists_equal(a->values, b.values);
+        return a->name == b.name && a->element_type == b.element_type && value_lists_equal(a->values(), b.values());
     }
     bool operator()(const std::shared_ptr<const Table>& a) const {
         const Table& b = *peer<std::shared_ptr<const Table>>();
