@@ -120,7 +120,7 @@ def expressions(draw, kind, leaves, depth=3):
         if shape == 1:
             return f"({sub()} {draw(st.sampled_from(['*', '/']))} {number()})"
         if shape == 2:
-            return f"-{sub()}"
+            return draw(st.sampled_from([f"-{sub()}", f"({number()} * {sub()})"]))
         return f"(if {sub('boolean')} then {sub()} else {sub()})"
     if kind == "date":
         step = draw(st.sampled_from(["1d", "1mo", "7d"]))

@@ -65,6 +65,12 @@ inline constexpr auto POWERS_OF_TEN = [] {
     for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
     return powers;
 }();
+// The largest mantissa that still fits 96 bits once raised by 10^k.
+inline constexpr auto MAX_BEFORE_RAISE = [] {
+    std::array<u128, Decimal::MAX_SCALE + 1> limits{};
+    for (size_t i = 0; i < limits.size(); ++i) limits[i] = Decimal::MAX_MANTISSA / POWERS_OF_TEN[i];
+    return limits;
+}();
 }  // namespace detail
 
 // a + b (a - b with `negate_b`) in place when the operand of the smaller
@@ -76,13 +82,13 @@ inline bool decimal_add_fast(Decimal& a, const Decimal& b, bool negate_b = false
     u128 x = a.mantissa(), y = b.mantissa();
     uint32_t scale = a.scale;
     if (a.scale < b.scale) {
-        u128 unit = detail::POWERS_OF_TEN[b.scale - a.scale];
-        if (x > Decimal::MAX_MANTISSA / unit) return false;
-        x *= unit, scale = b.scale;
+        uint32_t raise = b.scale - a.scale;
+        if (x > detail::MAX_BEFORE_RAISE[raise]) return false;
+        x *= detail::POWERS_OF_TEN[raise], scale = b.scale;
     } else if (b.scale < a.scale) {
-        u128 unit = detail::POWERS_OF_TEN[a.scale - b.scale];
-        if (y > Decimal::MAX_MANTISSA / unit) return false;
-        y *= unit;
+        uint32_t raise = a.scale - b.scale;
+        if (y > detail::MAX_BEFORE_RAISE[raise]) return false;
+        y *= detail::POWERS_OF_TEN[raise];
     }
     bool x_neg = a.negative && x != 0, y_neg = (b.negative && y != 0) != negate_b;
     if (x_neg != y_neg) {

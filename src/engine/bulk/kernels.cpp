@@ -214,6 +214,48 @@ std::optional<TypedVector> regathered(size_t n, size_t rows, bool constant, Appl
     return out;
 }
 
+// The amount as a quantity of `kind` would hold it: rounded to its places.
+std::optional<Decimal> quantity_amount(Result<Decimal> amount, QuantityKind kind) {
+    if (!amount) return std::nullopt;
+    auto q = Quantity::make(*amount, kind);
+    if (!q) return std::nullopt;
+    return q->amount;
+}
+
+// Quantities as the operator table combines them: amounts of one kind added
+// or subtracted, or a currency or tonnage amount scaled by a number, each
+// result rounded to the kind's places. nullopt for other pairs.
+std::optional<TypedVector> quantity_arith(std::string_view op, TypedVector& a, TypedVector& b) {
+    const bool numeric_a = a.lane == Lane::Int || a.lane == Lane::Decimal;
+    const bool numeric_b = b.lane == Lane::Int || b.lane == Lane::Decimal;
+    std::optional<TypedVector> out;
+    QuantityKind kind = a.lane == Lane::Quantity ? a.kind : b.kind;
+    if ((op == "+" || op == "-") && a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind) {
+        const bool negate = op == "-";
+        out = decimal_arith(a, b, [&](const Decimal& p, const Decimal& q) {
+            if (Decimal sum = p; decimal_add_fast(sum, q, negate)) return quantity_amount(sum, kind);
+            return quantity_amount(negate ? decimal_sub(p, q) : decimal_add(p, q), kind);
+        });
+    } else if (op == "*" && kind != QuantityKind::Percent &&
+               ((a.lane == Lane::Quantity && numeric_b) || (numeric_a && b.lane == Lane::Quantity))) {
+        a.materialise();
+        b.materialise();
+        TypedVector x_scratch, y_scratch;
+        const TypedVector& x = widened(a, x_scratch);
+        const TypedVector& y = widened(b, y_scratch);
+        const bool amount_first = a.lane == Lane::Quantity;
+        out = decimal_arith(amount_first ? x : y, amount_first ? y : x, [&](const Decimal& amount, const Decimal& n) {
+            if (Decimal product = amount; decimal_mul_fast(product, n)) return quantity_amount(product, kind);
+            return quantity_amount(decimal_mul(amount, n), kind);
+        });
+    }
+    if (out) {
+        out->lane = Lane::Quantity;
+        out->kind = kind;
+    }
+    return out;
+}
+
 // Every element of a vector has one flat kind, so one rule serves all rows,
 // the one the element road resolves for them.
 std::optional<TypedVector> general_binary(std::string_view op, TypedVector& a, TypedVector& b) {
@@ -244,6 +286,8 @@ bool is_comparison(std::string_view op) {
 std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, TypedVector& b) {
     bool quantities = a.lane == Lane::Quantity || b.lane == Lane::Quantity;
     bool same_quantities = a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind;
+    if (quantities && !is_comparison(op) && a.lane != Lane::Boxed && b.lane != Lane::Boxed)
+        if (auto combined = quantity_arith(op, a, b)) return combined;
     if (a.lane == Lane::Boxed || b.lane == Lane::Boxed || (quantities && !(same_quantities && is_comparison(op))))
         return general_binary(op, a, b);
     if (is_comparison(op)) {

@@ -37,11 +37,11 @@ Result<Type> avg_result(const std::vector<Type>& args, const Call& call) {
 
 // Decimal total of the parts `part` picks out; elements it skips (nullopt)
 // are of another variant, which the checker already excluded.
-template <class Part>
-Result<Decimal> decimal_total(const std::vector<Value>& values, Part part) {
+template <class Items, class Part>
+Result<Decimal> decimal_total(const Items& values, Part part) {
     Decimal total;
     for (const auto& v : values) {
-        if (std::optional<Decimal> d = part(v)) {
+        if (std::optional<Decimal> d = part(v); d && !decimal_add_fast(total, *d)) {
             TRY(total, decimal_add(total, *d));
         }
     }
@@ -104,6 +104,42 @@ Result<Decimal> mean_of(const Decimal& total, size_t count) {
     return decimal_div(total, Decimal::from_int(static_cast<int64_t>(count)));
 }
 
+std::optional<Decimal> itself(const Decimal& d) { return d; }
+
+// The total of a column held unboxed, without boxing a cell; nullopt for
+// other arguments, which take the general road.
+std::optional<Result<Value>> unboxed_total(const std::vector<Value>& args) {
+    if (args.size() != 1 || !args[0].is<std::shared_ptr<const Column>>()) return std::nullopt;
+    const Cells& cells = *args[0].as<std::shared_ptr<const Column>>()->cells;
+    if (cells.size() == 0) return std::nullopt;
+    auto total = [&]() -> Result<Value> {
+        switch (cells.lane()) {
+            case CellLane::Int: {
+                int64_t sum = 0;
+                for (int64_t i : cells.ints()) {
+                    TRY(sum, checked_add(sum, i));
+                }
+                return Value::integer(sum);
+            }
+            case CellLane::Decimal: {
+                TRY(Decimal sum, decimal_total(cells.decimals(), itself));
+                return Value::decimal(sum);
+            }
+            default: {
+                TRY(Decimal sum, decimal_total(cells.decimals(), itself));
+                TRY(Quantity q, Quantity::make(sum, cells.kind()));
+                return Value(q);
+            }
+        }
+    };
+    switch (cells.lane()) {
+        case CellLane::Int:
+        case CellLane::Decimal:
+        case CellLane::Quantity: return total();
+        default: return std::nullopt;
+    }
+}
+
 bool any_decimal(const std::vector<Value>& values) {
     return std::any_of(values.begin(), values.end(), [](const Value& v) { return v.is_decimal(); });
 }
@@ -111,6 +147,7 @@ bool any_decimal(const std::vector<Value>& values) {
 }  // namespace
 
 Result<Value> sum_values(std::vector<Value>& args) {
+    if (auto total = unboxed_total(args)) return std::move(*total);
     const auto& values = aggregate_sequence(args);
     if (values.empty()) return fail_with("sum() requires at least one value.");
     const Value& first = values[0];
