@@ -214,9 +214,11 @@ std::optional<TypedVector> regathered(size_t n, size_t rows, bool constant, Appl
     return out;
 }
 
-// The amount as a quantity of `kind` would hold it: rounded to its places.
-std::optional<Decimal> quantity_amount(Result<Decimal> amount, QuantityKind kind) {
+// The amount as a quantity of `kind` would hold it: rounded to its places
+// (`places`, looked up once per column).
+std::optional<Decimal> quantity_amount(Result<Decimal> amount, QuantityKind kind, uint32_t places) {
     if (!amount) return std::nullopt;
+    if (amount->scale <= places && !amount->is_infinite()) return *amount;
     auto q = Quantity::make(*amount, kind);
     if (!q) return std::nullopt;
     return q->amount;
@@ -230,11 +232,12 @@ std::optional<TypedVector> quantity_arith(std::string_view op, TypedVector& a, T
     const bool numeric_b = b.lane == Lane::Int || b.lane == Lane::Decimal;
     std::optional<TypedVector> out;
     QuantityKind kind = a.lane == Lane::Quantity ? a.kind : b.kind;
+    const uint32_t places = quantity_places(kind);
     if ((op == "+" || op == "-") && a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind) {
         const bool negate = op == "-";
         out = decimal_arith(a, b, [&](const Decimal& p, const Decimal& q) {
-            if (Decimal sum = p; decimal_add_fast(sum, q, negate)) return quantity_amount(sum, kind);
-            return quantity_amount(negate ? decimal_sub(p, q) : decimal_add(p, q), kind);
+            if (Decimal sum = p; decimal_add_fast(sum, q, negate)) return quantity_amount(sum, kind, places);
+            return quantity_amount(negate ? decimal_sub(p, q) : decimal_add(p, q), kind, places);
         });
     } else if (op == "*" && kind != QuantityKind::Percent &&
                ((a.lane == Lane::Quantity && numeric_b) || (numeric_a && b.lane == Lane::Quantity))) {
@@ -245,8 +248,8 @@ std::optional<TypedVector> quantity_arith(std::string_view op, TypedVector& a, T
         const TypedVector& y = widened(b, y_scratch);
         const bool amount_first = a.lane == Lane::Quantity;
         out = decimal_arith(amount_first ? x : y, amount_first ? y : x, [&](const Decimal& amount, const Decimal& n) {
-            if (Decimal product = amount; decimal_mul_fast(product, n)) return quantity_amount(product, kind);
-            return quantity_amount(decimal_mul(amount, n), kind);
+            if (Decimal product = amount; decimal_mul_fast(product, n)) return quantity_amount(product, kind, places);
+            return quantity_amount(decimal_mul(amount, n), kind, places);
         });
     }
     if (out) {
