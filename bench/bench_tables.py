@@ -8,8 +8,11 @@ runs each verb in a session holding the table (`rowcount(...)` around verbs that
 give a table, so no result is converted to Python); "elements ms" is the same
 with the column kernels turned off. pandas runs it on int64/float64 columns and
 again with the decimal and currency columns as Python Decimal objects. Prints
-CPU milliseconds per run and how many times slower zerith is (x < 1: faster).
+CPU milliseconds per run and how many times slower zerith is (x < 1: faster),
+and the resident memory the session's table holds (freed heap returned first,
+so what is left is the table itself).
 """
+import ctypes
 import sys
 import time
 import timeit
@@ -60,6 +63,12 @@ def session(rows):
     return calculator
 
 
+def resident_mb():
+    ctypes.CDLL("libc.so.6").malloc_trim(0)
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * 4096 / 1e6
+
+
 def frames(rows):
     ids = range(rows)
     numeric = pd.DataFrame({
@@ -83,9 +92,11 @@ def element_road_ms(fn, rows):
 
 def main():
     for rows in SIZES:
+        before = resident_mb()
         calculator = session(rows)
+        held = resident_mb() - before
         numeric, objects, ref = frames(rows)
-        print(f"\n{rows:,} rows")
+        print(f"\n{rows:,} rows: the table holds {held:.0f} MB; pandas {numeric.memory_usage(deep=True).sum() / 1e6:.0f} MB")
         print(f"{'verb':<16} {'elements ms':>11} {'zerith ms':>10} {'pandas ms':>10} {'x':>6} "
               f"{'Decimal ms':>11} {'x':>6}")
         for name, source, pandas_verb in VERBS:

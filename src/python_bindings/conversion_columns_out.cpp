@@ -15,7 +15,7 @@ namespace zerith::bindings {
 
 namespace {
 
-using Cells = std::span<const Value>;
+using CellSpan = std::span<const Value>;
 
 // A bytes object of `size` bytes, filled by `fill(char*)` before anyone sees it.
 template <class Fill>
@@ -29,7 +29,7 @@ PyRef new_bytes(size_t size, Fill fill) {
 // typed column may still hold blanks, which only the cell road hands to
 // Arrow); then there are no buffers and no error. One pass: columns are large.
 template <class T, class Read>
-PyRef fixed_width(Cells cells, Read read) {
+PyRef fixed_width(CellSpan cells, Read read) {
     bool complete = true;
     PyRef bytes = new_bytes(cells.size() * sizeof(T), [&](char* out) {
         for (size_t i = 0; i < cells.size() && complete; ++i) {
@@ -56,7 +56,7 @@ const Decimal* quantity_amount(const Value& cell) {
 // Decimals at one scale as Arrow's 128-bit two's complement; none when a
 // value needs more than 38 digits there, or more places than `fixed_scale`.
 template <const Decimal* (*Amount)(const Value&)>
-PyRef decimal_column(Cells cells, std::optional<uint32_t> fixed_scale) {
+PyRef decimal_column(CellSpan cells, std::optional<uint32_t> fixed_scale) {
     uint32_t scale = 0;
     for (const Value& cell : cells) {
         const Decimal* d = Amount(cell);
@@ -98,7 +98,7 @@ std::optional<QuantityKind> quantity_named(std::string_view name) {
     return std::nullopt;
 }
 
-PyRef text_column(Cells cells) {
+PyRef text_column(CellSpan cells) {
     size_t total = 0;
     for (const Value& cell : cells) {
         const auto* text = std::get_if<std::string>(&cell);
@@ -131,7 +131,7 @@ std::optional<T> held(const Value& cell) {
 }
 
 // The buffers of one column, or None where its cells must go one by one.
-PyRef column_buffers(Cells cells, const Type& type) {
+PyRef column_buffers(CellSpan cells, const Type& type) {
     const std::string name = type.has_args() ? std::string() : type.name;
     if (name == "int") {
         return described("int64", fixed_width<int64_t>(cells, [](const Value& v) {
@@ -178,7 +178,7 @@ PyRef column_buffers(Cells cells, const Type& type) {
 }
 
 // One (name, buffers or None) pair.
-bool append_column(PyObject* list, const std::string& name, Cells cells, const Type& type) {
+bool append_column(PyObject* list, const std::string& name, CellSpan cells, const Type& type) {
     PyRef buffers = column_buffers(cells, type);
     if (!buffers && PyErr_Occurred()) return false;
     PyRef text(new_text(name));
@@ -196,12 +196,17 @@ PyObject* columns_to_buffers(const Value& value) {
         const Table& table = *value.as<std::shared_ptr<const Table>>();
         rows = table.row_count();
         for (size_t i = 0; i < table.schema.size(); ++i)
-            if (!append_column(list.get(), table.schema[i].first, table.columns[i]->values(), table.schema[i].second))
+            if (!table.columns[i]->with_values([&](const std::vector<Value>& values) {
+                    return append_column(list.get(), table.schema[i].first, values, table.schema[i].second);
+                }))
                 return nullptr;
     } else if (value.is<std::shared_ptr<const Column>>()) {
         const Column& column = *value.as<std::shared_ptr<const Column>>();
         rows = column.cells->size();
-        if (!append_column(list.get(), column.name, column.values(), column.element_type)) return nullptr;
+        if (!column.cells->with_values([&](const std::vector<Value>& values) {
+                return append_column(list.get(), column.name, values, column.element_type);
+            }))
+            return nullptr;
     } else if (value.is<std::shared_ptr<const Array>>()) {
         const Array& array = *value.as<std::shared_ptr<const Array>>();
         rows = array.values.size();

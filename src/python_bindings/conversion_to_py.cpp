@@ -18,6 +18,8 @@ namespace {
 
 PyObject* list_of(const std::vector<Value>& values) { return new_list(values, value_to_py); }
 
+PyObject* cells_to_list(const Cells& cells) { return cells.with_values(list_of); }
+
 PyObject* matrix_to_py(const Matrix& matrix) { return new_list(matrix.rows, list_of); }
 
 bool set_item(PyObject* dict, const std::string& key, PyObject* owned_value) {
@@ -31,7 +33,7 @@ PyObject* table_to_py(const Table& table) {
     if (!dict) return nullptr;
     const size_t count = std::min(table.schema.size(), table.columns.size());
     for (size_t i = 0; i < count; ++i) {
-        if (!set_item(dict.get(), table.schema[i].first, list_of(table.columns[i]->values()))) return nullptr;
+        if (!set_item(dict.get(), table.schema[i].first, cells_to_list(*table.columns[i]))) return nullptr;
     }
     return dict.release();
 }
@@ -104,7 +106,7 @@ PyObject* value_to_py(const Value& value) {
             [](const Complex& c) { return new_complex(c); },
             [](Blank) { return Py_NewRef(Py_None); },
             [](Char c) { return PyUnicode_FromOrdinal(static_cast<int>(c.code)); },
-            [](const std::shared_ptr<const Column>& c) { return list_of(c->values()); },
+            [](const std::shared_ptr<const Column>& c) { return cells_to_list(*c->cells); },
             [](const std::shared_ptr<const Table>& t) { return table_to_py(*t); },
             [](const std::shared_ptr<const Array>& a) { return list_of(a->values); },
             [](const std::shared_ptr<const Matrix>& m) { return matrix_to_py(*m); },

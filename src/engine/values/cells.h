@@ -37,6 +37,16 @@ public:
     Value at(size_t row) const;
     // Every cell boxed: made once, on first demand, then shared.
     const std::vector<Value>& values() const;
+    // `use(values)` over every cell boxed, without keeping the boxed form of
+    // an unboxed lane (a one-off pass over a large column, such as a conversion).
+    template <class Use>
+    auto with_values(Use use) const {
+        if (lane_ == CellLane::Boxed) return use(boxed_);
+        std::vector<Value> scratch;
+        scratch.reserve(rows_);
+        for (size_t row = 0; row < rows_; ++row) scratch.push_back(at(row));
+        return use(scratch);
+    }
 
     // The unboxed lanes; empty for other lanes.
     const std::vector<int64_t>& ints() const { return ints_; }
