@@ -32,17 +32,12 @@ std::optional<Scaled> scaled(const Value& v) {
     return Scaled{d->negative, d->mantissa(), d->scale};
 }
 
+Scaled scaled(const Decimal& d) { return Scaled{d.negative, d.mantissa(), d.scale}; }
+
 // Numbers (or quantities) at the largest scale among them, while every one fits.
-std::optional<std::vector<i128>> amount_keys(const std::vector<Value>& keys) {
-    std::vector<Scaled> parts;
-    parts.reserve(keys.size());
+std::optional<std::vector<i128>> aligned_keys(const std::vector<Scaled>& parts) {
     uint32_t scale = 0;
-    for (const Value& key : keys) {
-        auto part = scaled(key);
-        if (!part) return std::nullopt;
-        scale = std::max(scale, part->scale);
-        parts.push_back(*part);
-    }
+    for (const Scaled& part : parts) scale = std::max(scale, part.scale);
     constexpr u128 LARGEST = (u128{1} << 127) - 1;  // the largest i128
     std::vector<i128> out;
     out.reserve(parts.size());
@@ -55,6 +50,17 @@ std::optional<std::vector<i128>> amount_keys(const std::vector<Value>& keys) {
         out.push_back(part.negative ? -static_cast<i128>(magnitude) : static_cast<i128>(magnitude));
     }
     return out;
+}
+
+std::optional<std::vector<i128>> amount_keys(const std::vector<Value>& keys) {
+    std::vector<Scaled> parts;
+    parts.reserve(keys.size());
+    for (const Value& key : keys) {
+        auto part = scaled(key);
+        if (!part) return std::nullopt;
+        parts.push_back(*part);
+    }
+    return aligned_keys(parts);
 }
 
 // Calendar values ordered as their fields are, most significant first.
@@ -85,6 +91,22 @@ std::optional<std::vector<i128>> integer_keys(const std::vector<Value>& keys) {
     return out;
 }
 
+// The keys of an unboxed column, read without boxing a cell.
+std::optional<std::vector<i128>> lane_keys(const Cells& keys) {
+    switch (keys.lane()) {
+        case CellLane::Int: return std::vector<i128>(keys.ints().begin(), keys.ints().end());
+        case CellLane::Date: return std::vector<i128>(keys.days().begin(), keys.days().end());
+        case CellLane::Decimal:
+        case CellLane::Quantity: {
+            std::vector<Scaled> parts;
+            parts.reserve(keys.size());
+            for (const Decimal& d : keys.decimals()) parts.push_back(scaled(d));
+            return aligned_keys(parts);
+        }
+        default: return std::nullopt;
+    }
+}
+
 template <class Less>
 std::vector<size_t> stable_by(size_t count, Less less) {
     std::vector<size_t> order(count);
@@ -93,16 +115,26 @@ std::vector<size_t> stable_by(size_t count, Less less) {
     return order;
 }
 
+std::vector<size_t> order_of(const std::vector<i128>& k, bool descending) {
+    if (descending) return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] > k[b]; });
+    return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] < k[b]; });
+}
+
 }  // namespace
 
 std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending) {
-    if (auto column = integer_keys(keys)) {
-        const std::vector<i128>& k = *column;
-        if (descending) return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] > k[b]; });
-        return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] < k[b]; });
-    }
+    if (auto column = integer_keys(keys)) return order_of(*column, descending);
     Comparison before = descending ? Comparison::Greater : Comparison::Less;
     return stable_by(keys.size(), [&](size_t a, size_t b) { return compare_values(keys[a], keys[b]) == before; });
+}
+
+}  // namespace zerith
+
+namespace zerith {
+
+std::vector<size_t> stable_order(const Cells& keys, bool descending) {
+    if (auto column = lane_keys(keys)) return order_of(*column, descending);
+    return keys.with_values([&](const std::vector<Value>& values) { return stable_order(values, descending); });
 }
 
 }  // namespace zerith

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/values/cells.h"
 #include "engine/values/value.h"
 
 namespace zerith {
@@ -15,5 +16,7 @@ namespace zerith {
 // comparable count as equal, and the sort is stable both ways, so ties keep
 // their input order.
 std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending);
+// The same for a column of keys, unboxed lanes read as they are.
+std::vector<size_t> stable_order(const Cells& keys, bool descending);
 
 }  // namespace zerith

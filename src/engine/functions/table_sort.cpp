@@ -82,7 +82,7 @@ Result<Value> sort_rows(const std::shared_ptr<const Table>& source, const std::v
     const Table& table = *source;
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
     TRY(CellsPtr keys, row_results(source, *args[1], env, evaluate, row));
-    std::vector<size_t> order = stable_order(keys->values(), descending);
+    std::vector<size_t> order = stable_order(*keys, descending);
     std::vector<CellsPtr> columns;
     columns.reserve(table.columns.size());
     for (const auto& column : table.columns) columns.push_back(column->take(order));

@@ -158,7 +158,10 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Quantity: cells->decimals_ = picked(decimals_, rows); break;
         case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
-        case CellLane::Text:
+        case CellLane::Text: {
+            size_t bytes = 0;
+            for (size_t row : rows) bytes += offsets_[row + 1] - offsets_[row];
+            cells->chars_.reserve(bytes);
             cells->offsets_.reserve(rows.size() + 1);
             cells->offsets_.push_back(0);
             for (size_t row : rows) {
@@ -166,6 +169,7 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
                 cells->offsets_.push_back(cells->chars_.size());
             }
             break;
+        }
     }
     return cells;
 }
