@@ -1,6 +1,8 @@
 #include "engine/functions/sort_keys.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 
@@ -115,7 +117,44 @@ std::vector<size_t> stable_by(size_t count, Less less) {
     return order;
 }
 
+// Keys that all fit 64 bits are ordered by a least-significant-digit radix
+// sort of (key, position) pairs: linear in the rows and stable by
+// construction. Digits where every key agrees are skipped.
+std::optional<std::vector<size_t>> radix_order(const std::vector<i128>& k, bool descending) {
+    constexpr uint64_t SIGN = uint64_t{1} << 63;
+    struct Entry {
+        uint64_t key;
+        uint32_t position;
+    };
+    if (k.size() > UINT32_MAX) return std::nullopt;
+    std::vector<Entry> entries(k.size()), scratch(k.size());
+    uint64_t all_ones = ~uint64_t{0}, all_zeros = 0;
+    for (size_t i = 0; i < k.size(); ++i) {
+        if (k[i] < INT64_MIN || k[i] > INT64_MAX) return std::nullopt;
+        // Flipping the sign bit orders signed keys as unsigned; complementing reverses them.
+        uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(k[i])) ^ SIGN;
+        if (descending) key = ~key;
+        entries[i] = {key, static_cast<uint32_t>(i)};
+        all_ones &= key;
+        all_zeros |= key;
+    }
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        // A digit every key shares does not reorder anything.
+        if (((all_ones >> shift) & 0xFF) == ((all_zeros >> shift) & 0xFF)) continue;
+        std::array<size_t, 257> start{};
+        for (const Entry& e : entries) ++start[((e.key >> shift) & 0xFF) + 1];
+        for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+        for (const Entry& e : entries) scratch[start[(e.key >> shift) & 0xFF]++] = e;
+        entries.swap(scratch);
+    }
+    std::vector<size_t> order;
+    order.reserve(entries.size());
+    for (const Entry& e : entries) order.push_back(e.position);
+    return order;
+}
+
 std::vector<size_t> order_of(const std::vector<i128>& k, bool descending) {
+    if (auto radix = radix_order(k, descending)) return std::move(*radix);
     if (descending) return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] > k[b]; });
     return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] < k[b]; });
 }
