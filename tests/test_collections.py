@@ -154,3 +154,24 @@ def test_lifted_operators_and_aggregates(source, value, type_text):
 )
 def test_lifting_errors(source, message, position):
     assert failure(source) == f"{message} (at position {position})"
+
+
+@pytest.mark.parametrize(
+    "cells",
+    [
+        "1.5, -1.50, 0.000, 2.125",
+        "-0.0",
+        "$1.25, -$3, $0.10",
+        # Partial sums past 96 bits: added one by one, with the rounding that brings.
+        "7922816251426433759354395033.5, 7922816251426433759354395033.5, -7922816251426433759354395033.5, 0.01",
+        "9223372036854775807, 9223372036854775807, -5",
+    ],
+)
+def test_column_totals_agree_with_element_totals(cells):
+    def total(source):
+        try:
+            return repr(zerith.evaluate(source))
+        except zerith.ZerithError as error:
+            return str(error).split(" (at")[0]
+
+    assert total(f'sum(table(column("a", {cells}))::a)') == total(f"sum(array({cells}))")

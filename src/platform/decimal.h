@@ -106,9 +106,11 @@ inline bool decimal_add_fast(Decimal& a, const Decimal& b, bool negate_b = false
 inline bool decimal_mul_fast(Decimal& a, const Decimal& b) {
     u128 product = 0;
     uint32_t scale = a.scale + b.scale;
-    if (scale > Decimal::MAX_SCALE || __builtin_mul_overflow(a.mantissa(), b.mantissa(), &product) ||
-        product > Decimal::MAX_MANTISSA)
-        return false;
+    if (scale > Decimal::MAX_SCALE) return false;
+    // Two 64-bit mantissas multiply in one instruction and cannot overflow 128 bits.
+    if ((a.hi | b.hi) == 0) product = static_cast<u128>(a.lo) * b.lo;
+    else if (__builtin_mul_overflow(a.mantissa(), b.mantissa(), &product)) return false;
+    if (product > Decimal::MAX_MANTISSA) return false;
     a = Decimal::from_parts(product, scale, a.negative != b.negative && product != 0);
     return true;
 }
