@@ -6,8 +6,8 @@
 The frame has an int, a float and a text column. The zerith road converts it as
 a variable, returns the table (`evaluate_expression("t", ...)`) and rebuilds a
 typed DataFrame with `to_pandas`; each step is timed on its own too. Columns
-cross in bulk (NumPy and Arrow buffers) both ways; every cell still becomes an
-engine value, and each float is read exactly (its shortest text), which is
+cross in bulk (NumPy and Arrow buffers) both ways and are stored unboxed (ints,
+decimals, text); each float is read exactly (its shortest text), which is
 what the time per row is mostly made of. Best of five runs: the machine is shared.
 """
 import sys

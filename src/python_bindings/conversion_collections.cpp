@@ -131,7 +131,7 @@ std::optional<std::string> text_of(PyObject* object) {
 
 // One (name, type text or None, cells) triple from zerith._inputs.
 bool append_column(PyObject* triple, const std::string& source, std::vector<std::pair<std::string, Type>>& schema,
-                   std::vector<std::vector<Value>>& columns) {
+                   std::vector<CellsPtr>& columns) {
     PyRef held = PyRef::borrow(triple);
     PyObject *name_object = nullptr, *type_object = nullptr, *cells = nullptr;
     if (!PyArg_ParseTuple(held.get(), "OOO", &name_object, &type_object, &cells)) return false;
@@ -155,19 +155,19 @@ bool append_column(PyObject* triple, const std::string& source, std::vector<std:
             return false;
         }
         Py_ssize_t failed_row = -1;
-        auto values = column_from_buffers(cells, failed_row);
-        if (!values) {
+        auto column = column_from_buffers(cells, failed_row);
+        if (!column) {
             if (failed_row >= 0) add_context(where + ", row " + std::to_string(failed_row) + ": ");
             return false;
         }
         // One kind of buffer makes one type of value; the table takes the column unchecked.
-        if (!values->empty() && !has_type(values->front(), *type)) {
-            PyErr_Format(PyExc_TypeError, "a column of %s can't be declared %s", type_of(values->front()).text().c_str(),
+        if ((*column)->size() > 0 && !has_type((*column)->at(0), *type)) {
+            PyErr_Format(PyExc_TypeError, "a column of %s can't be declared %s", type_of((*column)->at(0)).text().c_str(),
                          type->text().c_str());
             return false;
         }
         schema.emplace_back(std::move(*name), std::move(*type));
-        columns.push_back(std::move(*values));
+        columns.push_back(std::move(*column));
         return true;
     }
     if (!PyList_Check(cells)) {
@@ -200,7 +200,7 @@ bool append_column(PyObject* triple, const std::string& source, std::vector<std:
         return false;
     }
     schema.emplace_back(std::move(*name), std::move(*type));
-    columns.push_back(std::move(values));
+    columns.push_back(Cells::of(std::move(values)));
     return true;
 }
 
@@ -214,7 +214,7 @@ std::optional<Value> frame_to_table(PyObject* object, const std::string& source)
         return std::nullopt;
     }
     std::vector<std::pair<std::string, Type>> schema;
-    std::vector<std::vector<Value>> columns;
+    std::vector<CellsPtr> columns;
     for (Py_ssize_t i = 0; i < PyList_Size(triples.get()); ++i) {
         if (!append_column(PyList_GetItem(triples.get(), i), source, schema, columns)) return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/values/cells.h"
 #include "engine/values/value.h"
 
 namespace zerith::bindings {
@@ -18,7 +19,7 @@ namespace zerith::bindings {
 // Each cell becomes the value the cell-by-cell road would make of it. On
 // failure a Python exception is set and `failed_row` names the cell at fault
 // (-1 when the description itself is wrong).
-std::optional<std::vector<Value>> column_from_buffers(PyObject* description, Py_ssize_t& failed_row);
+std::optional<CellsPtr> column_from_buffers(PyObject* description, Py_ssize_t& failed_row);
 
 // The columns of a table, a column or an array as Arrow buffers: the row count
 // and a list of (name, description), the name "" for an array, the description one of

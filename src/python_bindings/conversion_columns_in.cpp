@@ -49,8 +49,9 @@ T element(std::string_view data, size_t index) {
 // Room for `count` values. A large column's memory is fresh from the kernel,
 // which hands it over a page at a time; huge pages make that a few hundred
 // times fewer faults.
-std::vector<Value> column_of(size_t count) {
-    std::vector<Value> values;
+template <class T>
+std::vector<T> column_of(size_t count) {
+    std::vector<T> values;
     values.reserve(count);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
@@ -61,25 +62,36 @@ std::vector<Value> column_of(size_t count) {
     return values;
 }
 
-template <class T, class Add>
-std::optional<std::vector<Value>> fixed_width(std::string_view data, Py_ssize_t& failed_row, Add add) {
+// `convert(raw)` gives one cell's element, or nullopt with an error set.
+template <class T, class Convert>
+auto fixed_width(std::string_view data, Py_ssize_t& failed_row, Convert convert)
+    -> std::optional<std::vector<typename std::invoke_result_t<Convert, T>::value_type>> {
+    using Out = typename std::invoke_result_t<Convert, T>::value_type;
     if (data.size() % sizeof(T)) {
         PyErr_SetString(PyExc_ValueError, "a column buffer's size must be a whole number of cells");
         return std::nullopt;
     }
-    std::vector<Value> values = column_of(data.size() / sizeof(T));
+    std::vector<Out> values = column_of<Out>(data.size() / sizeof(T));
     for (size_t row = 0; row < data.size() / sizeof(T); ++row) {
-        if (!add(element<T>(data, row), values)) {
+        std::optional<Out> out = convert(element<T>(data, row));
+        if (!out) {
             failed_row = static_cast<Py_ssize_t>(row);
             return std::nullopt;
         }
+        values.push_back(std::move(*out));
     }
     return values;
 }
 
+template <class T>
+std::optional<CellsPtr> cells_of(std::optional<std::vector<T>> elements, CellsPtr (*make)(std::vector<T>)) {
+    if (!elements) return std::nullopt;
+    return make(std::move(*elements));
+}
+
 // A count of `unit` nanoseconds since 1970, cut to whole microseconds as a
 // Python datetime holds it.
-bool add_datetime(int64_t count, int64_t unit, std::vector<Value>& values) {
+std::optional<Value> datetime_of(int64_t count, int64_t unit) {
     static const int32_t first_day = date_from_ymd(MIN_YEAR, 1, 1)->days;
     static const int32_t last_day = date_from_ymd(MAX_YEAR, 12, 31)->days;
     const int64_t per_day = NANOS_PER_DAY / unit;
@@ -91,23 +103,23 @@ bool add_datetime(int64_t count, int64_t unit, std::vector<Value>& values) {
     }
     if (days < first_day || days > last_day) {
         raise_zerith_message(DATETIME_OUT_OF_RANGE);
-        return false;
+        return std::nullopt;
     }
     const int64_t micros = rest * unit / 1000;
-    values.emplace_back(DateTime{Date{static_cast<int32_t>(days)},
-                                 Time{static_cast<uint32_t>(micros / 1'000'000),
-                                      static_cast<uint32_t>(micros % 1'000'000 * 1000)}});
-    return true;
+    return Value(DateTime{Date{static_cast<int32_t>(days)}, Time{static_cast<uint32_t>(micros / 1'000'000),
+                                                                 static_cast<uint32_t>(micros % 1'000'000 * 1000)}});
 }
 
 template <class Offset>
-std::optional<std::vector<Value>> text_column(std::string_view offsets, std::string_view data, Py_ssize_t& failed_row) {
+std::optional<CellsPtr> text_column(std::string_view offsets, std::string_view data, Py_ssize_t& failed_row) {
     const size_t count = offsets.size() / sizeof(Offset);
     if (offsets.size() % sizeof(Offset) || count == 0) {
         PyErr_SetString(PyExc_ValueError, "text offsets must hold one more entry than the column has cells");
         return std::nullopt;
     }
-    std::vector<Value> values = column_of(count - 1);
+    std::vector<size_t> bounds = column_of<size_t>(count);
+    std::string texts;
+    bounds.push_back(0);
     size_t start = static_cast<size_t>(element<Offset>(offsets, 0));
     for (size_t row = 0; row + 1 < count; ++row) {
         const auto end = static_cast<size_t>(element<Offset>(offsets, row + 1));
@@ -125,15 +137,16 @@ std::optional<std::vector<Value>> text_column(std::string_view offsets, std::str
                 return std::nullopt;
             }
         }
-        values.emplace_back(std::in_place_type<std::string>, text);
+        texts += text;
+        bounds.push_back(texts.size());
         start = end;
     }
-    return values;
+    return Cells::of_texts(std::move(bounds), std::move(texts));
 }
 
 }  // namespace
 
-std::optional<std::vector<Value>> column_from_buffers(PyObject* description, Py_ssize_t& failed_row) {
+std::optional<CellsPtr> column_from_buffers(PyObject* description, Py_ssize_t& failed_row) {
     failed_row = -1;
     PyObject* kind_object = PyTuple_Check(description) ? PyTuple_GetItem(description, 0) : nullptr;
     const char* kind = kind_object && PyUnicode_Check(kind_object) ? PyUnicode_AsUTF8AndSize(kind_object, nullptr) : nullptr;
@@ -145,23 +158,17 @@ std::optional<std::vector<Value>> column_from_buffers(PyObject* description, Py_
     auto data = bytes_at(description, 1);
     if (!data) return std::nullopt;
     if (name == "int64") {
-        return fixed_width<int64_t>(*data, failed_row, [](int64_t v, std::vector<Value>& values) {
-            values.emplace_back(Number(v));
-            return true;
-        });
+        return cells_of(fixed_width<int64_t>(*data, failed_row, [](int64_t v) { return std::optional(v); }),
+                        Cells::of_ints);
     }
     if (name == "bool") {
-        return fixed_width<uint8_t>(*data, failed_row, [](uint8_t v, std::vector<Value>& values) {
-            values.emplace_back(v != 0);
-            return true;
-        });
+        return cells_of(fixed_width<uint8_t>(*data, failed_row,
+                                             [](uint8_t v) { return std::optional<uint8_t>(v != 0); }),
+                        Cells::of_bools);
     }
     if (name == "float64") {
-        return fixed_width<double>(*data, failed_row, [](double v, std::vector<Value>& values) {
-            auto d = double_to_decimal(v);
-            if (d) values.emplace_back(Number(*d));
-            return d.has_value();
-        });
+        return cells_of(fixed_width<double>(*data, failed_row, [](double v) { return double_to_decimal(v); }),
+                        Cells::of_decimals);
     }
     if (name == "datetime64") {
         auto unit = int_at(description, 2);
@@ -170,9 +177,8 @@ std::optional<std::vector<Value>> column_from_buffers(PyObject* description, Py_
             PyErr_SetString(PyExc_ValueError, "a datetime64 unit must divide a day");
             return std::nullopt;
         }
-        return fixed_width<int64_t>(*data, failed_row, [unit = *unit](int64_t v, std::vector<Value>& values) {
-            return add_datetime(v, unit, values);
-        });
+        return cells_of(fixed_width<int64_t>(*data, failed_row, [unit = *unit](int64_t v) { return datetime_of(v, unit); }),
+                        Cells::of);
     }
     if (name == "utf8") {
         auto text = bytes_at(description, 2);

@@ -124,6 +124,15 @@ CellsPtr Cells::of_quantities(std::vector<Decimal> amounts, QuantityKind kind) {
     return cells;
 }
 
+CellsPtr Cells::of_texts(std::vector<size_t> offsets, std::string chars) {
+    auto cells = std::make_shared<Cells>();
+    cells->lane_ = CellLane::Text;
+    cells->rows_ = offsets.empty() ? 0 : offsets.size() - 1;
+    cells->offsets_ = std::move(offsets);
+    cells->chars_ = std::move(chars);
+    return cells;
+}
+
 Value Cells::at(size_t row) const {
     switch (lane_) {
         case CellLane::Boxed: return boxed_[row];

@@ -31,6 +31,8 @@ public:
     static CellsPtr of_decimals(std::vector<Decimal> decimals);
     static CellsPtr of_bools(std::vector<uint8_t> bools);
     static CellsPtr of_quantities(std::vector<Decimal> amounts, QuantityKind kind);
+    // Row r is chars[offsets[r], offsets[r + 1]); the caller vouches for UTF-8.
+    static CellsPtr of_texts(std::vector<size_t> offsets, std::string chars);
 
     CellLane lane() const { return lane_; }
     size_t size() const { return rows_; }
