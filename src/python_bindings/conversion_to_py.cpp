@@ -1,6 +1,7 @@
 #include "python_bindings/conversion.h"
 
 #include <algorithm>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +19,11 @@ namespace {
 
 PyObject* list_of(const std::vector<Value>& values) { return new_list(values, value_to_py); }
 
-PyObject* cells_to_list(const Cells& cells) { return cells.with_values(list_of); }
+// An unboxed column boxes one cell at a time, straight into its Python object.
+PyObject* cells_to_list(const Cells& cells) {
+    if (cells.lane() == CellLane::Boxed) return list_of(cells.values());
+    return new_list(std::views::iota(size_t{0}, cells.size()), [&](size_t row) { return value_to_py(cells.at(row)); });
+}
 
 PyObject* matrix_to_py(const Matrix& matrix) { return new_list(matrix.rows, list_of); }
 
