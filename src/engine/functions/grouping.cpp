@@ -79,7 +79,7 @@ struct Groups {
     std::vector<std::vector<size_t>> rows;
 };
 
-Groups group_rows(const std::vector<Value>& values) {
+Groups group_values(const std::vector<Value>& values) {
     Groups groups;
     // Groups by key hash, so finding a row's group costs no scan of all groups.
     std::unordered_map<size_t, std::vector<size_t>> by_hash;
@@ -98,6 +98,33 @@ Groups group_rows(const std::vector<Value>& values) {
     return groups;
 }
 
+// The same over an unboxed lane, keyed by the cell itself: within a lane,
+// equal cells are equal values.
+template <class Key, class KeyOf>
+Groups group_keys(const Cells& cells, KeyOf key_of) {
+    Groups groups;
+    std::unordered_map<Key, size_t> index;
+    for (size_t r = 0; r < cells.size(); ++r) {
+        auto [found, fresh] = index.try_emplace(key_of(r), groups.keys.size());
+        if (fresh) {
+            groups.keys.push_back(cells.at(r));
+            groups.rows.emplace_back();
+        }
+        groups.rows[found->second].push_back(r);
+    }
+    return groups;
+}
+
+Groups group_rows(const Cells& cells) {
+    switch (cells.lane()) {
+        case CellLane::Int: return group_keys<int64_t>(cells, [&](size_t r) { return cells.ints()[r]; });
+        case CellLane::Bool: return group_keys<uint8_t>(cells, [&](size_t r) { return cells.bools()[r]; });
+        case CellLane::Date: return group_keys<int32_t>(cells, [&](size_t r) { return cells.days()[r]; });
+        case CellLane::Text: return group_keys<std::string_view>(cells, [&](size_t r) { return cells.text(r); });
+        default: return group_values(cells.values());
+    }
+}
+
 const EagerImpl& library_aggregate(const std::string& function) {
     static const EagerImpl sum = sum_values;
     if (function == "sum") return sum;
@@ -109,14 +136,12 @@ const EagerImpl& library_aggregate(const std::string& function) {
 }
 
 Result<std::vector<Value>> aggregate_groups(const Groups& groups, const std::string& function,
-                                            const std::string& written, const std::vector<Value>& values,
+                                            const std::string& written, const Cells& values,
                                             const Type& column_type) {
     const EagerImpl& aggregate = library_aggregate(function);
     std::vector<Value> results;
     for (const auto& rows : groups.rows) {
-        std::vector<Value> members;
-        for (size_t r : rows) members.push_back(values[r]);
-        TRY(Column column, Column::make(written, std::move(members), column_type));
+        TRY(Column column, Column::make(written, values.take(rows), column_type));
         std::vector<Value> call_args{make_value(std::move(column))};
         TRY(Value result, aggregate(call_args));
         results.push_back(std::move(result));
@@ -130,7 +155,7 @@ Result<Value> groupby_impl(std::vector<Value>& args) {
     TRY(const std::string* aggregate, text_argument(args[2], "groupby()'s aggregate column must be text."));
     TRY(const std::string* function, text_argument(args[3], "groupby()'s aggregate function must be text."));
     TRY(size_t group_index, group_column_index(*table, *group));
-    Groups groups = group_rows(table->columns[group_index]->values());
+    Groups groups = group_rows(*table->columns[group_index]);
     std::vector<Value> results;
     Type column_type;
     if (*function == "count") {
@@ -139,7 +164,7 @@ Result<Value> groupby_impl(std::vector<Value>& args) {
         TRY(size_t aggregate_index, group_column_index(*table, *aggregate));
         column_type = table->schema[aggregate_index].second;
         TRY(results,
-            aggregate_groups(groups, *function, *aggregate, table->columns[aggregate_index]->values(), column_type));
+            aggregate_groups(groups, *function, *aggregate, *table->columns[aggregate_index], column_type));
     }
     TypeArg second = aggregate_column(*function, *aggregate, column_type);
     return table_value({table->schema[group_index], {*second.label, second.type}},
