@@ -60,6 +60,12 @@ std::strong_ordering decimal_compare(const Decimal& a, const Decimal& b) {
     bool a_neg = a.negative && !a_zero, b_neg = b.negative && !b_zero;
     if (a_neg != b_neg) return a_neg ? std::strong_ordering::less : std::strong_ordering::greater;
     if (a.scale == b.scale) return a_neg ? b.mantissa() <=> a.mantissa() : a.mantissa() <=> b.mantissa();
+    // A 96-bit mantissa raised by at most 10^9 stays below 2^126.
+    if (uint32_t gap = a.scale > b.scale ? a.scale - b.scale : b.scale - a.scale; gap <= 9) {
+        u128 x = a.mantissa(), y = b.mantissa();
+        (a.scale < b.scale ? x : y) *= detail::POWERS_OF_TEN[gap];
+        return a_neg ? y <=> x : x <=> y;
+    }
     Wide x = wide_from(a.mantissa()), y = wide_from(b.mantissa());
     uint32_t scale = a.scale > b.scale ? a.scale : b.scale;
     wide_mul_pow10(x, scale - a.scale);
