@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 
 #include "engine/functions/helpers.h"
 
@@ -54,15 +55,24 @@ std::optional<std::vector<i128>> aligned_keys(const std::vector<Scaled>& parts) 
     return out;
 }
 
-std::optional<std::vector<i128>> amount_keys(const std::vector<Value>& keys) {
-    std::vector<Scaled> parts;
-    parts.reserve(keys.size());
+// `pick(key)` of every key, or nullopt when a key has none.
+template <class Pick>
+auto picked_all(const std::vector<Value>& keys, Pick pick)
+    -> std::optional<std::vector<typename std::invoke_result_t<Pick, const Value&>::value_type>> {
+    std::vector<typename std::invoke_result_t<Pick, const Value&>::value_type> out;
+    out.reserve(keys.size());
     for (const Value& key : keys) {
-        auto part = scaled(key);
-        if (!part) return std::nullopt;
-        parts.push_back(*part);
+        auto k = pick(key);
+        if (!k) return std::nullopt;
+        out.push_back(*k);
     }
-    return aligned_keys(parts);
+    return out;
+}
+
+std::optional<std::vector<i128>> amount_keys(const std::vector<Value>& keys) {
+    auto parts = picked_all(keys, [](const Value& key) { return scaled(key); });
+    if (!parts) return std::nullopt;
+    return aligned_keys(*parts);
 }
 
 // Calendar values ordered as their fields are, most significant first.
@@ -83,14 +93,7 @@ std::optional<std::vector<i128>> integer_keys(const std::vector<Value>& keys) {
     for (const Value& key : keys)
         if (key.index() != keys.front().index()) return std::nullopt;
     if (keys.front().is<Number>() || keys.front().is<Quantity>()) return amount_keys(keys);
-    std::vector<i128> out;
-    out.reserve(keys.size());
-    for (const Value& key : keys) {
-        auto k = calendar_key(key);
-        if (!k) return std::nullopt;
-        out.push_back(*k);
-    }
-    return out;
+    return picked_all(keys, calendar_key);
 }
 
 // The keys of an unboxed column, read without boxing a cell.

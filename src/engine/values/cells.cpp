@@ -91,43 +91,40 @@ CellsPtr Cells::of(std::vector<Value> values) {
     return cells;
 }
 
-CellsPtr Cells::of_ints(std::vector<int64_t> ints) {
+std::shared_ptr<Cells> Cells::shell(CellLane lane, size_t rows, QuantityKind kind) {
     auto cells = std::make_shared<Cells>();
-    cells->lane_ = CellLane::Int;
-    cells->rows_ = ints.size();
+    cells->lane_ = lane;
+    cells->rows_ = rows;
+    cells->kind_ = kind;
+    return cells;
+}
+
+CellsPtr Cells::of_ints(std::vector<int64_t> ints) {
+    auto cells = shell(CellLane::Int, ints.size());
     cells->ints_ = std::move(ints);
     return cells;
 }
 
 CellsPtr Cells::of_decimals(std::vector<Decimal> decimals) {
-    auto cells = std::make_shared<Cells>();
-    cells->lane_ = CellLane::Decimal;
-    cells->rows_ = decimals.size();
+    auto cells = shell(CellLane::Decimal, decimals.size());
     cells->decimals_ = std::move(decimals);
     return cells;
 }
 
 CellsPtr Cells::of_bools(std::vector<uint8_t> bools) {
-    auto cells = std::make_shared<Cells>();
-    cells->lane_ = CellLane::Bool;
-    cells->rows_ = bools.size();
+    auto cells = shell(CellLane::Bool, bools.size());
     cells->bools_ = std::move(bools);
     return cells;
 }
 
 CellsPtr Cells::of_quantities(std::vector<Decimal> amounts, QuantityKind kind) {
-    auto cells = std::make_shared<Cells>();
-    cells->lane_ = CellLane::Quantity;
-    cells->kind_ = kind;
-    cells->rows_ = amounts.size();
+    auto cells = shell(CellLane::Quantity, amounts.size(), kind);
     cells->decimals_ = std::move(amounts);
     return cells;
 }
 
 CellsPtr Cells::of_texts(std::vector<size_t> offsets, std::string chars) {
-    auto cells = std::make_shared<Cells>();
-    cells->lane_ = CellLane::Text;
-    cells->rows_ = offsets.empty() ? 0 : offsets.size() - 1;
+    auto cells = shell(CellLane::Text, offsets.empty() ? 0 : offsets.size() - 1);
     cells->offsets_ = std::move(offsets);
     cells->chars_ = std::move(chars);
     return cells;
@@ -156,10 +153,7 @@ const std::vector<Value>& Cells::values() const {
 }
 
 CellsPtr Cells::take(std::span<const size_t> rows) const {
-    auto cells = std::make_shared<Cells>();
-    cells->lane_ = lane_;
-    cells->kind_ = kind_;
-    cells->rows_ = rows.size();
+    auto cells = shell(lane_, rows.size(), kind_);
     switch (lane_) {
         case CellLane::Boxed: cells->boxed_ = picked(boxed_, rows); break;
         case CellLane::Int: cells->ints_ = picked(ints_, rows); break;
@@ -188,10 +182,7 @@ CellsPtr Cells::concat(const Cells& more) const {
     if (!same_lane || lane_ == CellLane::Boxed || lane_ == CellLane::Text) {
         return of(joined(values(), more.values()));
     }
-    auto cells = std::make_shared<Cells>();
-    cells->lane_ = lane_;
-    cells->kind_ = kind_;
-    cells->rows_ = rows_ + more.rows_;
+    auto cells = shell(lane_, rows_ + more.rows_, kind_);
     cells->ints_ = joined(ints_, more.ints_);
     cells->decimals_ = joined(decimals_, more.decimals_);
     cells->bools_ = joined(bools_, more.bools_);

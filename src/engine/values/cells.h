@@ -70,6 +70,8 @@ public:
     Cells& operator=(const Cells&) = delete;
 
 private:
+    static std::shared_ptr<Cells> shell(CellLane lane, size_t rows, QuantityKind kind = QuantityKind::Currency);
+
     CellLane lane_ = CellLane::Boxed;
     size_t rows_ = 0;
     QuantityKind kind_ = QuantityKind::Currency;
