@@ -77,8 +77,14 @@ std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& element
 std::optional<CellsPtr> bulk_results(const Table& table, const Node& expression, const Environment& env) {
     if (!usable(expression, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
-    auto results = run_charged(columns, expression, env, TypedVector{},
-                               [](TypedVector& all, TypedVector& window, size_t) { return all.append(window); });
+    const size_t rows = table.row_count();
+    auto results = run_charged(columns, expression, env, TypedVector{}, [rows](TypedVector& all, TypedVector& window, size_t) {
+        const bool first = all.rows == 0;
+        if (!all.append(window)) return false;
+        // The first window fixes the lane: room for every row at once, not by doubling.
+        if (first) all.reserve(rows);
+        return true;
+    });
     if (!results) return std::nullopt;
     return to_cells(std::move(*results));
 }
