@@ -328,3 +328,30 @@ def test_memory_budget_stops_at_the_same_place(memory):
     with zerith.limits(memory=memory):
         elements, columns = both_roads("sum(map(range(0, 1000), [_] + 1))")
     assert columns == elements
+
+
+@pytest.mark.parametrize("source", [
+    "take(filter(map(1..∞, |x| x * 3), |x| x % 2 == 0), 5000)",
+    "take(map(filter(1..∞, |x| x % 7 == 3), |x| x * 1.5 + r), 3000)",
+    "take(map(1..∞, |x| x * k), 5)",
+    "take(map(1..10, |x| x * x), 20)",
+    "take(filter(1..100000, |x| x > 99990), 50)",
+    "take(filter(1..∞, |x| x < 0), 0)",
+    # failures past the count are never reached by the element road
+    "take(map(1..∞, |x| if x == 2100 then x // 0 else x), 2000)",
+    "take(map(1..∞, |x| if x == 2100 then x // 0 else x), 2200)",
+    "take(map(1..∞, |x| x // 0), 3)",
+    "take(map(9223372036854770000..∞, |x| x - 1), 6000)",
+    "take(map(1..∞, |x| x * 4611686018427387904), 3)",
+    # an enclosing element keeps the element road
+    "map(array(1, 2), take(map(1..∞, |x| x + [_]), 3))",
+])
+def test_lazy_takes_agree(source):
+    assert_roads_agree(source)
+
+
+@pytest.mark.parametrize("steps", [10, 2048, 2049, 5000, 10_000])
+def test_lazy_take_stops_at_the_same_place(steps):
+    with zerith.limits(steps=steps):
+        elements, columns = both_roads("take(filter(map(1..∞, |x| x * 3), |x| x % 2 == 0), 3000)")
+    assert columns == elements

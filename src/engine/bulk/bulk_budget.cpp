@@ -2,7 +2,8 @@
 
 namespace zerith {
 
-BulkAttempt::BulkAttempt() : steps_(detail::meter.steps), memory_(detail::meter.memory) {}
+BulkAttempt::BulkAttempt()
+    : steps_(detail::meter.steps), next_check_(detail::meter.next_check), memory_(detail::meter.memory) {}
 
 bool BulkAttempt::charge_steps(uint64_t steps) {
     detail::WorkMeter& m = detail::meter;
@@ -29,7 +30,10 @@ bool BulkAttempt::memory_fits(uint64_t bytes) const {
 
 BulkAttempt::~BulkAttempt() {
     if (committed_ || !detail::meter.stopped.empty()) return;
+    // The next poll too: one scheduled from the attempt's higher count would
+    // leave the element road unpolled for as many steps as the attempt charged.
     detail::meter.steps = steps_;
+    detail::meter.next_check = next_check_;
     detail::meter.memory = memory_;
 }
 

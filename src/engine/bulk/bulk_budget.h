@@ -31,6 +31,7 @@ public:
 
 private:
     uint64_t steps_;
+    uint64_t next_check_;
     uint64_t memory_;
     bool committed_ = false;
 };

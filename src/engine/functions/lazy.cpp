@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/bulk/lazy_take.h"
 #include "engine/error/work_meter.h"
 #include "engine/evaluator/row_frame.h"
 #include "engine/evaluator/type_checker.h"
@@ -91,6 +92,7 @@ Result<Value> take_impl(std::vector<Value>& args) {
     // Above the limit only a sequence that ends first can succeed; otherwise
     // the values are still run (a transform's failure comes first) but not kept.
     bool keep = wanted <= EXAMINATION_LIMIT || ends_within_limit(s);
+    if (auto bulk = try_bulk_take(s, wanted, EXAMINATION_LIMIT)) return std::move(*bulk);
     std::vector<Value> output;
     if (keep) output.reserve(std::min<uint64_t>(wanted, INITIAL_RESERVE));
     uint64_t produced = 0;
@@ -119,6 +121,7 @@ Result<Value> take_impl(std::vector<Value>& args) {
 
 LazyTransform build_transform(LazyTransformKind kind, NodePtr expression, const Environment& env,
                               const EvaluateCallback& evaluate, const RowScope* enclosing) {
+    auto pure = pure_transform(expression, env, enclosing);
     auto apply = [expression = std::move(expression), env, evaluate,
                   outer = CapturedRowScope::of(enclosing)](std::vector<Value>& args) -> Result<Value> {
         // Read in place, not moved: a filter hands its argument on when it keeps it.
@@ -128,7 +131,7 @@ LazyTransform build_transform(LazyTransformKind kind, NodePtr expression, const 
         return result;
     };
     SpecPtr function = new_eager("<lazy transform>", 1, 1, transform_result_type(), std::move(apply));
-    return LazyTransform{Type::flat("blank"), std::move(function), kind};
+    return LazyTransform{Type::flat("blank"), std::move(function), kind, std::move(pure)};
 }
 
 Result<Value> with_transform(const LazySequence& sequence, LazyTransformKind kind, const NodePtr& expression,

@@ -55,10 +55,15 @@ struct Column {
 
 enum class LazyTransformKind : uint8_t { Map = 0, Filter = 1 };
 
+// A transform's expression and the environment it was made in, kept when the
+// column road can run it (see engine/bulk/lazy_take).
+struct PureTransform;
+
 struct LazyTransform {
     Type slot;  // recorded as "blank"
     std::shared_ptr<const FunctionSpec> function;
     LazyTransformKind kind = LazyTransformKind::Map;
+    std::shared_ptr<const PureTransform> pure;  // null when the element road must run it
 };
 
 struct LazySequence {
