@@ -165,13 +165,17 @@ def test_lifting_errors(source, message, position):
         # Partial sums past 96 bits: added one by one, with the rounding that brings.
         "7922816251426433759354395033.5, 7922816251426433759354395033.5, -7922816251426433759354395033.5, 0.01",
         "9223372036854775807, 9223372036854775807, -5",
+        "1.0, 1.00, 0.5, 0.50, 1.000",
+        '"b", "B", "a", "b", "ä"',
+        "2024-03-01, 1969-12-31, 2024-03-01",
     ],
 )
-def test_column_totals_agree_with_element_totals(cells):
+@pytest.mark.parametrize("function", ["sum", "min", "max"])
+def test_column_aggregates_agree_with_element_aggregates(cells, function):
     def total(source):
         try:
             return repr(zerith.evaluate(source))
         except zerith.ZerithError as error:
             return str(error).split(" (at")[0]
 
-    assert total(f'sum(table(column("a", {cells}))::a)') == total(f"sum(array({cells}))")
+    assert total(f'{function}(table(column("a", {cells}))::a)') == total(f"{function}(array({cells}))")

@@ -30,8 +30,45 @@ Result<Type> ordered_result(const std::vector<Type>& args, const Call& call, std
 Result<Type> min_result(const std::vector<Type>& args, const Call& call) { return ordered_result(args, call, "min"); }
 Result<Type> max_result(const std::vector<Type>& args, const Call& call) { return ordered_result(args, call, "max"); }
 
+// The row whose cell is least (or greatest) by `compare(i, j)`, with the ties of `extreme`.
+template <class Compare>
+size_t extreme_row(size_t rows, bool want_max, Compare compare) {
+    size_t chosen = 0;
+    for (size_t i = 1; i < rows; ++i) {
+        bool chosen_greater = compare(chosen, i) > 0;
+        if (want_max ? !chosen_greater : chosen_greater) chosen = i;
+    }
+    return chosen;
+}
+
+// A column held unboxed is compared lane by lane, without boxing a cell; within
+// a lane every cell has one type, so nothing needs widening.
+std::optional<Value> unboxed_extreme(const std::vector<Value>& args, bool want_max) {
+    if (args.size() != 1 || !args[0].is<std::shared_ptr<const Column>>()) return std::nullopt;
+    const Cells& cells = *args[0].as<std::shared_ptr<const Column>>()->cells;
+    const size_t rows = cells.size();
+    if (rows == 0) return std::nullopt;
+    auto three_way = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    switch (cells.lane()) {
+        case CellLane::Int:
+            return cells.at(extreme_row(rows, want_max, [&](size_t i, size_t j) { return three_way(cells.ints()[i], cells.ints()[j]); }));
+        case CellLane::Date:
+            return cells.at(extreme_row(rows, want_max, [&](size_t i, size_t j) { return three_way(cells.days()[i], cells.days()[j]); }));
+        case CellLane::Text:
+            return cells.at(extreme_row(rows, want_max, [&](size_t i, size_t j) { return cells.text(i).compare(cells.text(j)); }));
+        case CellLane::Decimal:
+        case CellLane::Quantity:
+            return cells.at(extreme_row(rows, want_max, [&](size_t i, size_t j) {
+                auto order = decimal_compare(cells.decimals()[i], cells.decimals()[j]);
+                return order < 0 ? -1 : (order > 0 ? 1 : 0);
+            }));
+        default: return std::nullopt;
+    }
+}
+
 // min keeps the first of equal values, max the last.
 Result<Value> extreme(const std::vector<Value>& args, bool want_max) {
+    if (auto unboxed = unboxed_extreme(args, want_max)) return std::move(*unboxed);
     const auto& values = aggregate_sequence(args);
     if (values.empty()) return fail_with("Cannot find min/max of empty sequence.");
     size_t chosen = 0;
