@@ -61,6 +61,11 @@ std::optional<TypedVector> TypedVector::gather(const Cells& cells) {
             return out;
         case CellLane::Date:
         case CellLane::Text:
+            // Boxed here, for this call only: the column keeps just its lane.
+            out.lane = Lane::Boxed;
+            out.boxes.reserve(out.rows);
+            for (size_t row = 0; row < out.rows; ++row) out.boxes.push_back(cells.at(row));
+            return out;
         case CellLane::Boxed: return gather(cells.values());
     }
     return std::nullopt;
