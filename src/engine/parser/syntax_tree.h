@@ -137,6 +137,8 @@ struct Node {
     uint64_t position = 0;
 
     Node(NodeData d, uint64_t pos) : data(std::move(d)), position(pos) {}
+    template <class T>
+    Node(std::in_place_type_t<T> kind, T&& payload, uint64_t pos) : data(kind, std::move(payload)), position(pos) {}
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
     // Releases long chains (thirty thousand "+" terms) without recursing.
@@ -148,7 +150,7 @@ struct Node {
 
 template <class T>
 NodePtr make_node(T payload, uint64_t position) {
-    return std::make_shared<const Node>(NodeData(std::move(payload)), position);
+    return std::make_shared<const Node>(std::in_place_type<T>, std::move(payload), position);
 }
 
 struct FnParameter { std::string name; Type type; uint64_t position = 0; };
