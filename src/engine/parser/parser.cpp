@@ -153,8 +153,15 @@ Result<Statement> parse_import(Parser& p) {
     return ImportStmt{std::move(module), keyword.position};
 }
 
+Result<Statement> parse_expression_statement(Parser& p) {
+    TRY(auto expr, parse_pipeline(p));
+    return ExpressionStmt{std::move(expr)};
+}
+
 Result<Statement> parse_statement(Parser& p) {
     using K = TokenKind;
+    // Every declaration starts with a keyword.
+    if (!p.at(K::Identifier)) return parse_expression_statement(p);
     if (at_function_definition(p)) {
         TRY(auto fn, parse_function_definition(p));
         return Statement(std::move(fn));
@@ -167,8 +174,7 @@ Result<Statement> parse_statement(Parser& p) {
     if (word_then(p, "impl", K::Identifier, K::LBrace)) return parse_impl(p);
     if (word_then(p, "struct", K::Identifier, K::LBrace)) return parse_struct(p);
     if (p.at_word("import") && p.peek(1).kind == K::String) return parse_import(p);
-    TRY(auto expr, parse_pipeline(p));
-    return ExpressionStmt{std::move(expr)};
+    return parse_expression_statement(p);
 }
 
 }  // namespace
