@@ -466,8 +466,13 @@ Result<std::vector<Token>> tokenize(std::string_view source) {
     tokens.reserve(std::min(source.size(), size_t{256}) + source.size() / 2 + 1);
     size_t p = 0;
     while (p < source.size()) {
-        size_t next = skip_whitespace(source, p);
-        if (next == p) next = skip_comment(source, p);
+        auto first = static_cast<unsigned char>(source[p]);
+        if (ascii_whitespace(first)) {
+            ++p;
+            continue;
+        }
+        // Other white space is not ASCII, and a comment starts with '/'.
+        size_t next = first >= 0x80 ? skip_whitespace(source, p) : first == '/' ? skip_comment(source, p) : p;
         if (next != p) {
             p = next;
             continue;

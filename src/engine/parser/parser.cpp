@@ -158,10 +158,16 @@ Result<Statement> parse_expression_statement(Parser& p) {
     return ExpressionStmt{std::move(expr)};
 }
 
+// Every declaration starts with one of these words.
+bool at_declaration_word(const Parser& p) {
+    if (!p.at(TokenKind::Identifier)) return false;
+    std::string_view word = p.current().text;
+    return word == "fn" || word == "let" || word == "enum" || word == "impl" || word == "struct" || word == "import";
+}
+
 Result<Statement> parse_statement(Parser& p) {
     using K = TokenKind;
-    // Every declaration starts with a keyword.
-    if (!p.at(K::Identifier)) return parse_expression_statement(p);
+    if (!at_declaration_word(p)) return parse_expression_statement(p);
     if (at_function_definition(p)) {
         TRY(auto fn, parse_function_definition(p));
         return Statement(std::move(fn));
