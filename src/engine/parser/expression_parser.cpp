@@ -316,13 +316,14 @@ Result<NodePtr> parse_operand(Parser& p) {
     return operand;
 }
 
-// Binary operators binding at least as tightly as `weakest`, by precedence
-// climbing: a chain at one level is a loop, so only tighter levels recurse.
+// Binary operators binding at least as tightly as `weakest` (never
+// NOT_BINARY), by precedence climbing: a chain at one level is a loop, so only
+// tighter levels recurse, and the tightest level's operands are prefix forms.
 Result<NodePtr> parse_binary(Parser& p, Precedence weakest) {
     TRY(auto left, parse_operand(p));
     for (;;) {
         const BinaryOperator& op = binary_operator(p.current());
-        if (op.precedence < weakest || op.precedence == NOT_BINARY) return left;
+        if (op.precedence < weakest) return left;
         uint64_t position = p.advance().position;
         NodePtr right;
         if (op.precedence == MULTIPLICATIVE) {
