@@ -105,6 +105,12 @@ class Printer:
             high_tree = self.write(high, COMPARISON)
             name = "range_inclusive" if op == "..=" else "range"
             return f"(call@{position} {name} {low_tree} {high_tree})"
+        if kind == "call":
+            position = self.token(node[1])
+            self.token("(")
+            argument_tree = self.write(node[2])
+            self.token(")")
+            return f"(call@{position} {node[1]} {argument_tree})"
         # a pipe into a function name
         _, function, argument = node
         argument_tree = self.write(argument, PIPELINE)
@@ -116,8 +122,8 @@ def level_of(node):
     kind = node[0]
     if kind == "binary":
         return BINARY[node[1]][1]
-    return {"int": PRIMARY, "id": PRIMARY, "prefix": PREFIX, "factorial": FACTORIAL, "cast": CAST,
-            "range": PIPELINE, "pipe": PIPELINE}[kind]
+    return {"int": PRIMARY, "id": PRIMARY, "call": PRIMARY, "prefix": PREFIX, "factorial": FACTORIAL,
+            "cast": CAST, "range": PIPELINE, "pipe": PIPELINE}[kind]
 
 
 leaves = st.one_of(
@@ -126,18 +132,29 @@ leaves = st.one_of(
 )
 
 
-def extend(inner):
-    return st.one_of(
-        st.tuples(st.just("binary"), st.sampled_from(sorted(BINARY)), inner, inner),
-        st.tuples(st.just("prefix"), st.sampled_from(["-", "+"]), inner),
-        st.tuples(st.just("factorial"), inner),
-        st.tuples(st.just("cast"), st.sampled_from(["INT", "TEXT", "DECIMAL"]), inner),
-        st.tuples(st.just("range"), st.sampled_from(["..", "..="]), inner, inner),
-        st.tuples(st.just("pipe"), st.sampled_from(["f", "total"]), inner),
-    )
+KINDS = ["binary"] * 4 + ["prefix", "factorial", "cast", "range", "pipe", "call"]  # mostly operators
 
 
-trees = st.recursive(leaves, extend, max_leaves=12)
+@st.composite
+def trees(draw, depth=5):
+    """Trees up to `depth` operators deep, most of them full enough to mix levels."""
+    if depth == 0 or draw(st.integers(0, 9)) == 0:
+        return draw(leaves)
+    kind = draw(st.sampled_from(KINDS))
+    below = trees(depth - 1)
+    if kind == "binary":
+        return ("binary", draw(st.sampled_from(sorted(BINARY))), draw(below), draw(below))
+    if kind == "prefix":
+        return ("prefix", draw(st.sampled_from(["-", "+"])), draw(below))
+    if kind == "factorial":
+        return ("factorial", draw(below))
+    if kind == "cast":
+        return ("cast", draw(st.sampled_from(["INT", "TEXT", "DECIMAL"])), draw(below))
+    if kind == "range":
+        return ("range", draw(st.sampled_from(["..", "..="])), draw(below), draw(below))
+    if kind == "pipe":
+        return ("pipe", draw(st.sampled_from(["f", "total"])), draw(below))
+    return ("call", draw(st.sampled_from(["not", "abs"])), draw(below))
 
 
 def printed(tree):
@@ -146,29 +163,30 @@ def printed(tree):
     return printer.source, dump
 
 
-@settings(max_examples=400, deadline=None)
-@given(trees)
+@settings(max_examples=500, deadline=None)
+@given(trees())
 def test_generated_operator_trees_parse_back_to_themselves(tree):
     source, dump = printed(tree)
     assert parse(source) == [source, [dump]]
 
 
 @settings(max_examples=150, deadline=None)
-@given(trees, st.sampled_from(["+", "-", "*", "//", "^"]))
+@given(trees(), st.sampled_from(["+", "-", "*", "//", "^"]))
 def test_an_operator_without_its_right_operand_fails_at_the_end(tree, op):
     source = printed(tree)[0] + " " + op
     assert parse(source) == [source, NO_OPERAND, len(source)]
 
 
 @settings(max_examples=150, deadline=None)
-@given(trees)
+@given(trees())
 def test_an_unclosed_parenthesis_fails_at_the_end(tree):
     source = "(" + printed(tree)[0]
     assert parse(source) == [source, "Expected ')'.", len(source)]
 
 
 @settings(max_examples=150, deadline=None)
-@given(st.lists(trees, min_size=3, max_size=3), st.lists(st.sampled_from(["<", "<=", "=", "<>", ">"]), min_size=2, max_size=2))
+@given(st.lists(trees(3), min_size=3, max_size=3),
+       st.lists(st.sampled_from(["<", "<=", "=", "<>", ">"]), min_size=2, max_size=2))
 def test_chained_comparisons_fail_at_the_second_operator(operands, ops):
     printer = Printer()
     printer.write(operands[0], ADDITIVE)
