@@ -18,9 +18,9 @@ TARGET = ROOT / "tests" / "parse_expectations.jsonl"
 
 
 def corpus():
-    spec = importlib.util.spec_from_file_location("compiled_programs", ROOT / "tests" / "test_compiled_programs.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("compiled_programs", ROOT / "tests" / "test_compiled_programs.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module.corpus()
 
 
