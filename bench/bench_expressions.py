@@ -87,23 +87,23 @@ def per_call_us(road, fn, number):
 
 
 def instructions_per_call(source, road, calls=2000):
-    """Instructions per call under callgrind: the difference between runs of
-    2 * `calls` and `calls` calls (after one warming call each), so start-up
-    and first-call work cancel out."""
-    def total(n):
-        script = (
-            f"import sys; sys.path.insert(0, {repr(sys.path[0])}); import bench_expressions as b\n"
-            f"fn = b.roads({source!r}, *b.CASES[{source!r}])[{road!r}]\n"
-            f"b.prepare({road!r}); fn()\n"
-            f"for _ in range({n}): fn()\n"
-        )
-        run = subprocess.run(
-            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", sys.executable, "-c", script],
-            capture_output=True, text=True, check=True,
-        )
-        line = next(l for l in run.stderr.splitlines() if "Collected" in l)
-        return int(line.split()[-1].replace(",", ""))
-    return (total(2 * calls) - total(calls)) / calls
+    """Instructions per call under callgrind, counted only inside the calls:
+    they run from itertools.starmap, and collection is on only within its
+    step, so start-up, imports and the loop itself are never counted (counts
+    of whole runs vary by thousands of instructions a call from run to run)."""
+    script = (
+        f"import itertools, sys; sys.path.insert(0, {repr(sys.path[0])}); import bench_expressions as b\n"
+        f"fn = b.roads({source!r}, *b.CASES[{source!r}])[{road!r}]\n"
+        f"b.prepare({road!r}); fn()\n"
+        f"for _ in itertools.starmap(fn, itertools.repeat((), {calls})): pass\n"
+    )
+    run = subprocess.run(
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--collect-atstart=no",
+         "--toggle-collect=starmap_next", sys.executable, "-c", script],
+        capture_output=True, text=True, check=True,
+    )
+    line = next(l for l in run.stderr.splitlines() if "Collected" in l)
+    return int(line.split()[-1].replace(",", "")) / calls
 
 
 def main():

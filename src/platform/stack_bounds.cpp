@@ -28,9 +28,9 @@ uintptr_t lowest_usable_stack_address() {
     return reinterpret_cast<uintptr_t>(base) + STACK_MARGIN;
 }
 
-bool stack_is_low() {
+uintptr_t stack_floor() {
     static thread_local const uintptr_t lowest = lowest_usable_stack_address();
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < lowest;
+    return lowest;
 }
 
 }  // namespace zerith

@@ -9,8 +9,8 @@ namespace zerith {
 // safety margin above the end of its stack); zero when the bounds are unknown.
 uintptr_t lowest_usable_stack_address();
 
-// True when less than a safety margin of this thread's stack is left below
-// the caller, so a recursion must stop here instead of overflowing.
-bool stack_is_low();
+// lowest_usable_stack_address() of the calling thread, looked up once per
+// thread. A recursion whose frame lies below it must stop instead of overflowing.
+uintptr_t stack_floor();
 
 }  // namespace zerith

@@ -45,6 +45,8 @@ NodePtr fold_binary(const Node& written, const Value& left, const Value& right) 
 }
 
 NodePtr fold(const NodePtr& node) {
+    // Anything but an operator stays as written, and walks no further.
+    if (!node->is<UnaryOp>() && !node->is<BinaryOp>()) return node;
     NestingGuard guard;
     if (guard.too_deep()) return node;
     if (node->is<UnaryOp>()) {
@@ -55,7 +57,6 @@ NodePtr fold(const NodePtr& node) {
         if (operand == op.operand) return node;
         return make_node(UnaryOp{op.op, std::move(operand)}, node->position);
     }
-    if (!node->is<BinaryOp>()) return node;
     // Left chains fold in a loop, like every other walk of them. An operator
     // whose operands did not change stays the written node.
     LeftSpine spine(*node);

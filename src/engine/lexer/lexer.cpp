@@ -1,6 +1,7 @@
 // A hand-written scanner for the token table. Each matcher accepts exactly the
 // texts its pattern would, with the same leftmost-first, greedy preferences;
 // the patterns are tried in table order and the first match wins.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -291,30 +292,31 @@ constexpr std::array<Pattern, 13> LITERAL_PATTERNS{{
     {TokenKind::Number, match_number},
 }};
 
-struct Punctuation {
-    std::string_view text;
-    TokenKind kind;
-};
-
-// Longer operators come before their prefixes.
-constexpr std::array<Punctuation, 32> PUNCTUATION{{
-    {"|>", TokenKind::PipeGreater}, {"|", TokenKind::Pipe},
-    {"..=", TokenKind::DotDotEqual}, {"..", TokenKind::DotDot},
-    {"@", TokenKind::At}, {"!", TokenKind::Bang}, {"^", TokenKind::Caret},
-    {"::", TokenKind::ColonColon}, {":", TokenKind::Colon},
-    {"//", TokenKind::SlashSlash}, {"=>", TokenKind::FatArrow},
-    {"<=", TokenKind::LessEqual}, {">=", TokenKind::GreaterEqual},
-    {"<>", TokenKind::LessGreater}, {"<", TokenKind::Less}, {">", TokenKind::Greater},
-    {"==", TokenKind::Equal}, {"=", TokenKind::Equal},
-    {"+", TokenKind::Plus}, {"->", TokenKind::Arrow}, {"-", TokenKind::Minus},
-    {"*", TokenKind::Star}, {"/", TokenKind::Slash}, {"%", TokenKind::PercentSign},
-    {"(", TokenKind::LParen}, {")", TokenKind::RParen},
-    {"[", TokenKind::LBracket}, {"]", TokenKind::RBracket},
-    {"{", TokenKind::LBrace}, {"}", TokenKind::RBrace},
-    {",", TokenKind::Comma}, {";", TokenKind::Semicolon},
+// The same patterns, in the same order, less those that cannot start with
+// the byte: an ASCII digit, or '.'.
+constexpr std::array<Pattern, 9> DIGIT_PATTERNS{{
+    {TokenKind::DateTime, match_datetime},
+    {TokenKind::Date, match_date},
+    {TokenKind::Time, match_time},
+    {TokenKind::Duration, match_duration},
+    {TokenKind::Tonnage, match_suffixed<'t'>},
+    {TokenKind::Percent, match_suffixed<'%'>},
+    {TokenKind::Imaginary, match_suffixed<'i'>},
+    {TokenKind::Hex, match_hex},
+    {TokenKind::Number, match_number},
 }};
+constexpr std::array<Pattern, 5> DOT_PATTERNS{{
+    {TokenKind::Duration, match_duration},
+    {TokenKind::Tonnage, match_suffixed<'t'>},
+    {TokenKind::Percent, match_suffixed<'%'>},
+    {TokenKind::Imaginary, match_suffixed<'i'>},
+    {TokenKind::Number, match_number},
+}};
+constexpr std::array<Pattern, 1> CURRENCY_PATTERN{{{TokenKind::Currency, match_currency}}};
+constexpr std::array<Pattern, 1> STRING_PATTERN{{{TokenKind::String, match_string}}};
+constexpr std::array<Pattern, 1> CHAR_PATTERN{{{TokenKind::Char, match_char}}};
 
-constexpr std::array<std::string_view, 47> KIND_NAMES{
+constexpr std::array<std::string_view, TOKEN_KINDS> KIND_NAMES{
     "DateTime", "Date", "Time", "Duration", "Currency", "Tonnage", "Percent", "Imaginary",
     "Infinity", "String", "Char", "Hex", "Number", "PipeGreater", "Pipe", "DotDotEqual",
     "DotDot", "At", "Bang", "Caret", "ColonColon", "Colon", "SlashSlash", "FatArrow",
@@ -322,9 +324,72 @@ constexpr std::array<std::string_view, 47> KIND_NAMES{
     "Minus", "Star", "Slash", "PercentSign", "LParen", "RParen", "LBracket", "RBracket",
     "LBrace", "RBrace", "Comma", "Semicolon", "ContainerCode", "Identifier", "Eof"};
 
+using Scan = std::optional<std::pair<TokenKind, size_t>>;
+
+// The first literal pattern that matches at p, in table order.
+template <size_t N>
+Scan first_literal(const std::array<Pattern, N>& patterns, std::string_view s, size_t p) {
+    for (const auto& pattern : patterns) {
+        size_t end = pattern.match(s, p);
+        if (end == p) continue;
+        // "1..5" is a range, not "1." and ".5".
+        if (pattern.kind == TokenKind::Number && s[end - 1] == '.' && byte_is(s, end, '.')) --end;
+        return std::pair{pattern.kind, end};
+    }
+    return std::nullopt;
+}
+
+Scan token_of(TokenKind kind, size_t end) { return std::pair{kind, end}; }
+
+// Operators and brackets, longer ones before their prefixes.
+Scan punctuation(std::string_view s, size_t p) {
+    using K = TokenKind;
+    auto next_is = [&](char c) { return byte_is(s, p + 1, c); };
+    switch (s[p]) {
+        case '|': return next_is('>') ? token_of(K::PipeGreater, p + 2) : token_of(K::Pipe, p + 1);
+        case '.':
+            if (!next_is('.')) return std::nullopt;
+            return byte_is(s, p + 2, '=') ? token_of(K::DotDotEqual, p + 3) : token_of(K::DotDot, p + 2);
+        case '@': return token_of(K::At, p + 1);
+        case '!': return token_of(K::Bang, p + 1);
+        case '^': return token_of(K::Caret, p + 1);
+        case ':': return next_is(':') ? token_of(K::ColonColon, p + 2) : token_of(K::Colon, p + 1);
+        case '/': return next_is('/') ? token_of(K::SlashSlash, p + 2) : token_of(K::Slash, p + 1);
+        case '=':
+            if (next_is('>')) return token_of(K::FatArrow, p + 2);
+            return next_is('=') ? token_of(K::Equal, p + 2) : token_of(K::Equal, p + 1);
+        case '<':
+            if (next_is('=')) return token_of(K::LessEqual, p + 2);
+            return next_is('>') ? token_of(K::LessGreater, p + 2) : token_of(K::Less, p + 1);
+        case '>': return next_is('=') ? token_of(K::GreaterEqual, p + 2) : token_of(K::Greater, p + 1);
+        case '+': return token_of(K::Plus, p + 1);
+        case '-': return next_is('>') ? token_of(K::Arrow, p + 2) : token_of(K::Minus, p + 1);
+        case '*': return token_of(K::Star, p + 1);
+        case '%': return token_of(K::PercentSign, p + 1);
+        case '(': return token_of(K::LParen, p + 1);
+        case ')': return token_of(K::RParen, p + 1);
+        case '[': return token_of(K::LBracket, p + 1);
+        case ']': return token_of(K::RBracket, p + 1);
+        case '{': return token_of(K::LBrace, p + 1);
+        case '}': return token_of(K::RBrace, p + 1);
+        case ',': return token_of(K::Comma, p + 1);
+        case ';': return token_of(K::Semicolon, p + 1);
+        default: return std::nullopt;
+    }
+}
+
+bool ascii_whitespace(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
+
 // \s+ with the Unicode meaning of white space.
 size_t skip_whitespace(std::string_view s, size_t p) {
     for (;;) {
+        if (p >= s.size()) return p;
+        auto b = static_cast<unsigned char>(s[p]);
+        if (b < 0x80) {
+            if (!ascii_whitespace(b)) return p;
+            ++p;
+            continue;
+        }
         size_t next = p;
         auto c = char_at(s, p, next);
         if (!c || !unicode::is_whitespace(*c)) return p;
@@ -333,14 +398,13 @@ size_t skip_whitespace(std::string_view s, size_t p) {
 }
 
 // A comment may only begin a line or follow a ';', blanks aside; elsewhere
-// "//" is integer division.
+// "//" is integer division. Called where no white space is left to skip.
 size_t skip_comment(std::string_view s, size_t p) {
+    if (!s.substr(p).starts_with("//")) return p;
     size_t j = p;
     while (j > 0 && (s[j - 1] == ' ' || s[j - 1] == '\t')) --j;
     if (j > 0 && s[j - 1] != '\n' && s[j - 1] != ';') return p;
     size_t i = p;
-    while (byte_in(s, i, " \t")) ++i;
-    if (!s.substr(i).starts_with("//")) return p;
     while (i < s.size() && s[i] != '\r' && s[i] != '\n') ++i;
     return i;
 }
@@ -352,18 +416,6 @@ bool continues_word(std::string_view s, size_t i) {
     return c && unicode::is_alphanumeric(*c);
 }
 
-// Only these first bytes can start a literal: digits and '.', '$', the quotes,
-// and non-ASCII bytes (digits of other scripts, '∞'). Any other byte skips the
-// literal patterns, which changes no answer since none of them could match.
-bool may_start_literal(unsigned char b) {
-    return (b >= '0' && b <= '9') || b == '.' || b == '$' || b == '"' || b == '\'' || b >= 0x80;
-}
-
-// Nor can a letter, a digit or '_' start an operator or bracket.
-bool may_start_punctuation(unsigned char b) {
-    return b < 0x80 && !std::isalnum(b) && b != '_';
-}
-
 // After a run of ASCII digits, only these bytes let a literal other than a
 // plain number go on: date, time and range separators, a fraction, an
 // exponent, "0x", duration units, quantity suffixes, and non-ASCII digits.
@@ -371,36 +423,37 @@ bool continues_digit_run(unsigned char b) {
     return b >= 0x80 || std::string_view(".-:eExXmdhwsyt%i").find(static_cast<char>(b)) != std::string_view::npos;
 }
 
-// The kind and end of the token at p, or nullopt when nothing matches.
-std::optional<std::pair<TokenKind, size_t>> scan_token(std::string_view s, size_t p) {
+Scan word(std::string_view s, size_t p) {
+    size_t end = match_container(s, p);
+    if (end != p && !continues_word(s, end)) return token_of(TokenKind::ContainerCode, end);
+    end = match_identifier(s, p);
+    if (end != p) return token_of(TokenKind::Identifier, end);
+    return std::nullopt;
+}
+
+// The kind and end of the token at p, or nullopt when nothing matches. Only
+// the patterns that can start with the first byte are tried, in table order:
+// literals, then punctuation, then container codes and identifiers.
+Scan scan_token(std::string_view s, size_t p) {
     auto first = static_cast<unsigned char>(s[p]);
-    if (ascii_digit(s, p)) {
+    if (first >= '0' && first <= '9') {
         // The common whole number, without trying every literal pattern.
         size_t end = p + 1;
         while (ascii_digit(s, end)) ++end;
         if (end == s.size() || !continues_digit_run(static_cast<unsigned char>(s[end])))
-            return std::pair{TokenKind::Number, end};
+            return token_of(TokenKind::Number, end);
+        return first_literal(DIGIT_PATTERNS, s, p);  // a number at least
     }
-    if (may_start_literal(first)) {
-        for (const auto& pattern : LITERAL_PATTERNS) {
-            size_t end = pattern.match(s, p);
-            if (end == p) continue;
-            // "1..5" is a range, not "1." and ".5".
-            if (pattern.kind == TokenKind::Number && s[end - 1] == '.' && byte_is(s, end, '.')) --end;
-            return std::pair{pattern.kind, end};
-        }
-    }
-    if (may_start_punctuation(first)) {
-        std::string_view rest = s.substr(p);
-        for (const auto& punct : PUNCTUATION) {
-            if (punct.text[0] == s[p] && rest.starts_with(punct.text)) return std::pair{punct.kind, p + punct.text.size()};
-        }
-    }
-    size_t end = match_container(s, p);
-    if (end != p && !continues_word(s, end)) return std::pair{TokenKind::ContainerCode, end};
-    end = match_identifier(s, p);
-    if (end != p) return std::pair{TokenKind::Identifier, end};
-    return std::nullopt;
+    // Digits of other scripts and '∞' start literals; no other token starts here.
+    if (first >= 0x80) return first_literal(LITERAL_PATTERNS, s, p);
+    if (first == '_' || ascii_letter(s, p)) return word(s, p);
+    Scan literal;
+    if (first == '.') literal = first_literal(DOT_PATTERNS, s, p);
+    else if (first == '$') literal = first_literal(CURRENCY_PATTERN, s, p);
+    else if (first == '"') literal = first_literal(STRING_PATTERN, s, p);
+    else if (first == '\'') literal = first_literal(CHAR_PATTERN, s, p);
+    if (literal) return literal;
+    return punctuation(s, p);
 }
 
 }  // namespace
@@ -409,11 +462,17 @@ std::string_view token_kind_name(TokenKind kind) { return KIND_NAMES[static_cast
 
 Result<std::vector<Token>> tokenize(std::string_view source) {
     std::vector<Token> tokens;
-    tokens.reserve(source.size() / 2 + 2);
+    // Room for a token a byte in short sources, so they never grow the list.
+    tokens.reserve(std::min(source.size(), size_t{256}) + source.size() / 2 + 1);
     size_t p = 0;
     while (p < source.size()) {
-        size_t next = skip_whitespace(source, p);
-        if (next == p) next = skip_comment(source, p);
+        auto first = static_cast<unsigned char>(source[p]);
+        if (ascii_whitespace(first)) {
+            ++p;
+            continue;
+        }
+        // Other white space is not ASCII, and a comment starts with '/'.
+        size_t next = first >= 0x80 ? skip_whitespace(source, p) : first == '/' ? skip_comment(source, p) : p;
         if (next != p) {
             p = next;
             continue;
@@ -424,10 +483,10 @@ Result<std::vector<Token>> tokenize(std::string_view source) {
             auto c = char_at(source, p, after);
             return fail_with("Unexpected character " + quote_char(c.value_or(U'\uFFFD')) + ".", p);
         }
-        tokens.push_back(Token{std::string(source.substr(p, token->second - p)), p, token->first});
+        tokens.push_back(Token{source.substr(p, token->second - p), p, token->first});
         p = token->second;
     }
-    tokens.push_back(Token{std::string(), source.size(), TokenKind::Eof});
+    tokens.push_back(Token{source.substr(source.size()), source.size(), TokenKind::Eof});
     return tokens;
 }
 

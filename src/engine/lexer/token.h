@@ -1,8 +1,8 @@
-// Tokens: exact source text, byte position and kind.
+// Tokens: a view of their source text, byte position and kind. The source
+// outlives its tokens (and the parser holding them).
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +18,12 @@ enum class TokenKind : uint8_t {
     Greater, Equal, Plus, Arrow, Minus, Star, Slash, PercentSign, LParen, RParen, LBracket,
     RBracket, LBrace, RBrace, Comma, Semicolon, ContainerCode, Identifier, Eof
 };
+inline constexpr size_t TOKEN_KINDS = static_cast<size_t>(TokenKind::Eof) + 1;
 
 std::string_view token_kind_name(TokenKind kind);  // "DateTime", "Eof", ...
 
 struct Token {
-    std::string text;
+    std::string_view text;
     uint64_t position = 0;
     TokenKind kind = TokenKind::Eof;
 };

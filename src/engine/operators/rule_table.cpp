@@ -8,9 +8,13 @@ namespace {
 
 constexpr size_t NOT_FOUND = SIZE_MAX;
 
+// Every checked operator looks up three names here, so lengths and first
+// letters rule out the other names before any text is compared.
 size_t find_id(const std::vector<std::string>& names, std::string_view name) {
+    if (name.empty()) return NOT_FOUND;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) return i;
+        const std::string& known = names[i];
+        if (known.size() == name.size() && known[0] == name[0] && known == name) return i;
     }
     return NOT_FOUND;
 }

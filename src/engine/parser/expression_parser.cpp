@@ -1,6 +1,7 @@
 // Expressions, loosest binding first. Left-associative chains and pipelines are
 // loops, so only nesting (bounded by the depth counter) costs stack.
 #include <algorithm>
+#include <array>
 
 #include "engine/parser/literal.h"
 #include "engine/parser/parser_state.h"
@@ -23,28 +24,37 @@ bool is_literal_kind(TokenKind kind) {
     }
 }
 
-const char* comparison_op(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::LessEqual: return "<=";
-        case TokenKind::GreaterEqual: return ">=";
-        case TokenKind::LessGreater: return "<>";
-        case TokenKind::Less: return "<";
-        case TokenKind::Greater: return ">";
-        case TokenKind::Equal: return "=";
-        default: return nullptr;
-    }
-}
+// Binary operators by binding strength, tightest last. Comparisons do not
+// chain; the others associate to the left.
+enum Precedence : uint8_t { NOT_BINARY = 0, COMPARISON, ADDITIVE, MULTIPLICATIVE };
 
-const char* multiplicative_op(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::Star: return "*";
-        case TokenKind::Slash: return "/";
-        case TokenKind::SlashSlash: return "//";
-        case TokenKind::PercentSign: return "%";
-        case TokenKind::At: return "@";
-        default: return nullptr;
-    }
-}
+struct BinaryOperator {
+    const char* name = nullptr;
+    Precedence precedence = NOT_BINARY;
+};
+
+constexpr std::array<BinaryOperator, TOKEN_KINDS> BINARY_OPERATORS = [] {
+    std::array<BinaryOperator, TOKEN_KINDS> table{};
+    auto set = [&](TokenKind kind, const char* name, Precedence precedence) {
+        table[static_cast<size_t>(kind)] = BinaryOperator{name, precedence};
+    };
+    set(TokenKind::LessEqual, "<=", COMPARISON);
+    set(TokenKind::GreaterEqual, ">=", COMPARISON);
+    set(TokenKind::LessGreater, "<>", COMPARISON);
+    set(TokenKind::Less, "<", COMPARISON);
+    set(TokenKind::Greater, ">", COMPARISON);
+    set(TokenKind::Equal, "=", COMPARISON);
+    set(TokenKind::Plus, "+", ADDITIVE);
+    set(TokenKind::Minus, "-", ADDITIVE);
+    set(TokenKind::Star, "*", MULTIPLICATIVE);
+    set(TokenKind::Slash, "/", MULTIPLICATIVE);
+    set(TokenKind::SlashSlash, "//", MULTIPLICATIVE);
+    set(TokenKind::PercentSign, "%", MULTIPLICATIVE);
+    set(TokenKind::At, "@", MULTIPLICATIVE);
+    return table;
+}();
+
+const BinaryOperator& binary_operator(const Token& token) { return BINARY_OPERATORS[static_cast<size_t>(token.kind)]; }
 
 NodePtr make_call(std::string name, std::vector<NodePtr> args, uint64_t position) {
     return make_node(Call{std::move(name), std::move(args), position}, position);
@@ -182,7 +192,7 @@ Result<NodePtr> parse_struct_literal(Parser& p) {
         p.advance();
     }
     TRY_VOID(p.expect(TokenKind::RBrace, "'}' to close the struct literal"));
-    return make_node(StructLiteral{name.text, std::move(fields)}, name.position);
+    return make_node(StructLiteral{std::string(name.text), std::move(fields)}, name.position);
 }
 
 Result<NodePtr> parse_closure(Parser& p) {
@@ -200,7 +210,7 @@ Result<NodePtr> parse_closure(Parser& p) {
                 p.advance();
                 TRY(annotation, parse_type_annotation(p, "a parameter type after ':'"));
             }
-            params.push_back(LambdaParam{name.text, std::move(annotation), name.position});
+            params.push_back(LambdaParam{std::string(name.text), std::move(annotation), name.position});
             if (!p.at(TokenKind::Comma)) break;
             p.advance();
         }
@@ -223,7 +233,7 @@ Result<NodePtr> parse_name(Parser& p) {
     if (starts_with_capital(word.text) && p.peek(1).kind == TokenKind::LBrace) return parse_struct_literal(p);
     const Token& name = p.advance();
     if (p.at(TokenKind::LParen)) return parse_call(p, name);
-    return make_node(Identifier{name.text}, name.position);
+    return make_node(Identifier{std::string(name.text)}, name.position);
 }
 
 Result<NodePtr> parse_primary(Parser& p) {
@@ -250,7 +260,7 @@ Result<NodePtr> parse_primary(Parser& p) {
             const Token& bracket = p.advance();
             TRY(auto name, p.expect(TokenKind::Identifier, "a column name inside '[...]'"));
             TRY_VOID(p.expect(TokenKind::RBracket, "']'"));
-            return make_node(ColumnRef{name.text}, bracket.position);
+            return make_node(ColumnRef{std::string(name.text)}, bracket.position);
         }
         case TokenKind::Pipe:
             return parse_closure(p);
@@ -272,7 +282,7 @@ Result<NodePtr> parse_power(Parser& p) {
             TRY(auto args, parse_call_arguments(p));
             e = make_node(MethodCall{std::move(e), ascii_lower(name.text), std::move(args)}, colons.position);
         } else {
-            e = make_node(Cast{std::move(e), ascii_lower(name.text), name.text}, colons.position);
+            e = make_node(Cast{std::move(e), ascii_lower(name.text), std::string(name.text)}, colons.position);
         }
     }
     while (p.at(TokenKind::Bang)) {
@@ -295,45 +305,36 @@ Result<NodePtr> parse_unary(Parser& p) {
     TRY_VOID(p.enter_nesting());
     TRY(auto operand, parse_unary(p));
     p.leave_nesting();
-    return make_node(UnaryOp{op.text, std::move(operand)}, op.position);
+    return make_node(UnaryOp{std::string(op.text), std::move(operand)}, op.position);
 }
 
-Result<NodePtr> parse_nested_unary(Parser& p) {
+// An operand of a binary operator: a prefix form one level deeper.
+Result<NodePtr> parse_operand(Parser& p) {
     TRY_VOID(p.enter_nesting());
     TRY(auto operand, parse_unary(p));
     p.leave_nesting();
     return operand;
 }
 
-Result<NodePtr> parse_multiplication(Parser& p) {
-    TRY(auto left, parse_nested_unary(p));
-    while (const char* op = multiplicative_op(p.current().kind)) {
-        const Token& t = p.advance();
-        TRY(auto right, parse_nested_unary(p));
-        left = make_node(BinaryOp{op, std::move(left), std::move(right)}, t.position);
+// Binary operators binding at least as tightly as `weakest` (never
+// NOT_BINARY), by precedence climbing: a chain at one level is a loop, so only
+// tighter levels recurse, and the tightest level's operands are prefix forms.
+Result<NodePtr> parse_binary(Parser& p, Precedence weakest) {
+    TRY(auto left, parse_operand(p));
+    for (;;) {
+        const BinaryOperator& op = binary_operator(p.current());
+        if (op.precedence < weakest) return left;
+        uint64_t position = p.advance().position;
+        NodePtr right;
+        if (op.precedence == MULTIPLICATIVE) {
+            TRY(right, parse_operand(p));
+        } else {
+            TRY(right, parse_binary(p, static_cast<Precedence>(op.precedence + 1)));
+        }
+        if (op.precedence == COMPARISON && binary_operator(p.current()).precedence == COMPARISON)
+            return fail_with("Chained comparisons are not supported.", p.current().position);
+        left = make_node(BinaryOp{op.name, std::move(left), std::move(right)}, position);
     }
-    return left;
-}
-
-Result<NodePtr> parse_addition(Parser& p) {
-    TRY(auto left, parse_multiplication(p));
-    while (p.at(TokenKind::Plus) || p.at(TokenKind::Minus)) {
-        const Token& t = p.advance();
-        TRY(auto right, parse_multiplication(p));
-        left = make_node(BinaryOp{t.text, std::move(left), std::move(right)}, t.position);
-    }
-    return left;
-}
-
-Result<NodePtr> parse_comparison(Parser& p) {
-    TRY(auto left, parse_addition(p));
-    const char* op = comparison_op(p.current().kind);
-    if (!op) return left;
-    const Token& t = p.advance();
-    TRY(auto right, parse_addition(p));
-    if (comparison_op(p.current().kind))
-        return fail_with("Chained comparisons are not supported.", p.current().position);
-    return make_node(BinaryOp{op, std::move(left), std::move(right)}, t.position);
 }
 
 // `a |> f(b)` is `f(a, b)`; `a |> f` is `f(a)`, the name lower-cased.
@@ -349,16 +350,16 @@ Result<NodePtr> pipe_into(NodePtr left, const NodePtr& rhs, uint64_t pipe_positi
 }  // namespace
 
 Result<NodePtr> parse_pipeline(Parser& p) {
-    TRY(auto left, parse_comparison(p));
+    TRY(auto left, parse_binary(p, COMPARISON));
     if (p.at(TokenKind::DotDotEqual) || p.at(TokenKind::DotDot)) {
         const Token& op = p.advance();
-        TRY(auto right, parse_comparison(p));
+        TRY(auto right, parse_binary(p, COMPARISON));
         const char* name = op.kind == TokenKind::DotDotEqual ? "range_inclusive" : "range";
         left = make_call(name, {std::move(left), std::move(right)}, op.position);
     }
     while (p.at(TokenKind::PipeGreater)) {
         const Token& pipe = p.advance();
-        TRY(auto rhs, parse_comparison(p));
+        TRY(auto rhs, parse_binary(p, COMPARISON));
         TRY(left, pipe_into(std::move(left), rhs, pipe.position));
     }
     return left;

@@ -9,9 +9,9 @@ namespace zerith {
 namespace {
 
 Result<void> require_uppercase_name(const Token& name, std::string_view kind) {
-    const std::string& text = name.text;
+    std::string_view text = name.text;
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') return {};
-    std::string suggested = text;
+    std::string suggested(text);
     if (!suggested.empty() && suggested[0] >= 'a' && suggested[0] <= 'z')
         suggested[0] = static_cast<char>(suggested[0] - 'a' + 'A');
     return fail_with(std::string(kind) + " names must start with an uppercase letter: use " + quote_name(suggested) +
@@ -50,7 +50,7 @@ Result<FnDef> parse_function_definition(Parser& p) {
                 return fail_with("Duplicate parameter name " + quote_name(param.text) + ".", param.position);
             TRY_VOID(p.expect(TokenKind::Colon, "':' after the parameter name"));
             TRY(auto type, parse_type_annotation(p, "a parameter type after ':'"));
-            params.push_back(FnParameter{param.text, std::move(type), param.position});
+            params.push_back(FnParameter{std::string(param.text), std::move(type), param.position});
             if (!p.at(TokenKind::Comma)) break;
             p.advance();
         }
@@ -60,7 +60,7 @@ Result<FnDef> parse_function_definition(Parser& p) {
     TRY(auto return_type, parse_type_annotation(p, "a return type after '->'"));
     TRY_VOID(p.expect(TokenKind::Equal, "'=' before the function body"));
     TRY(auto body, parse_pipeline(p));
-    return FnDef{std::move(name.text), std::move(params), std::move(return_type), std::move(body), keyword.position};
+    return FnDef{std::string(name.text), std::move(params), std::move(return_type), std::move(body), keyword.position};
 }
 
 Result<Statement> parse_let(Parser& p, bool mutable_) {
@@ -70,7 +70,7 @@ Result<Statement> parse_let(Parser& p, bool mutable_) {
     p.advance();  // '='
     TRY_VOID(reject_reserved_word(name, "a variable name"));
     TRY(auto value, parse_pipeline(p));
-    return LetStmt{name.text, std::move(value), keyword.position, mutable_};
+    return LetStmt{std::string(name.text), std::move(value), keyword.position, mutable_};
 }
 
 Result<Statement> parse_enum(Parser& p) {
@@ -85,12 +85,12 @@ Result<Statement> parse_enum(Parser& p) {
             TRY_VOID(require_uppercase_name(variant, "Variant"));
             if (std::find(variants.begin(), variants.end(), variant.text) != variants.end())
                 return fail_with("Duplicate variant name " + quote_name(variant.text) + ".", variant.position);
-            variants.push_back(variant.text);
+            variants.emplace_back(variant.text);
         } while (another_list_item(p));
     }
     TRY_VOID(p.expect(TokenKind::RBrace, "'}' to close the enum variants"));
     if (variants.empty()) return fail_with("An enum needs at least one variant.", keyword.position);
-    return EnumDef{name.text, std::move(variants), keyword.position};
+    return EnumDef{std::string(name.text), std::move(variants), keyword.position};
 }
 
 Result<Statement> parse_struct(Parser& p) {
@@ -113,7 +113,7 @@ Result<Statement> parse_struct(Parser& p) {
     }
     TRY_VOID(p.expect(TokenKind::RBrace, "'}' to close the struct fields"));
     if (fields.empty()) return fail_with("A struct needs at least one field.", keyword.position);
-    return StructDef{name.text, std::move(fields), keyword.position};
+    return StructDef{std::string(name.text), std::move(fields), keyword.position};
 }
 
 Result<Statement> parse_impl(Parser& p) {
@@ -143,7 +143,7 @@ Result<Statement> parse_impl(Parser& p) {
     }
     TRY_VOID(p.expect(TokenKind::RBrace, "'}' to close the impl block"));
     if (methods.empty()) return fail_with("An impl block needs at least one method.", keyword.position);
-    return ImplBlock{target.text, std::move(methods), keyword.position};
+    return ImplBlock{std::string(target.text), std::move(methods), keyword.position};
 }
 
 Result<Statement> parse_import(Parser& p) {
@@ -153,8 +153,21 @@ Result<Statement> parse_import(Parser& p) {
     return ImportStmt{std::move(module), keyword.position};
 }
 
+Result<Statement> parse_expression_statement(Parser& p) {
+    TRY(auto expr, parse_pipeline(p));
+    return ExpressionStmt{std::move(expr)};
+}
+
+// Every declaration starts with one of these words.
+bool at_declaration_word(const Parser& p) {
+    if (!p.at(TokenKind::Identifier)) return false;
+    std::string_view word = p.current().text;
+    return word == "fn" || word == "let" || word == "enum" || word == "impl" || word == "struct" || word == "import";
+}
+
 Result<Statement> parse_statement(Parser& p) {
     using K = TokenKind;
+    if (!at_declaration_word(p)) return parse_expression_statement(p);
     if (at_function_definition(p)) {
         TRY(auto fn, parse_function_definition(p));
         return Statement(std::move(fn));
@@ -167,8 +180,7 @@ Result<Statement> parse_statement(Parser& p) {
     if (word_then(p, "impl", K::Identifier, K::LBrace)) return parse_impl(p);
     if (word_then(p, "struct", K::Identifier, K::LBrace)) return parse_struct(p);
     if (p.at_word("import") && p.peek(1).kind == K::String) return parse_import(p);
-    TRY(auto expr, parse_pipeline(p));
-    return ExpressionStmt{std::move(expr)};
+    return parse_expression_statement(p);
 }
 
 }  // namespace

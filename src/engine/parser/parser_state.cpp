@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/stack_bounds.h"
 
 namespace zerith {
 
@@ -17,20 +16,6 @@ constexpr std::array<std::string_view, 13> RESERVED_WORDS{
 }  // namespace
 
 std::span<const std::string_view> reserved_words() { return RESERVED_WORDS; }
-
-const Token& Parser::peek(size_t offset) const {
-    return pos + offset < tokens.size() ? tokens[pos + offset] : tokens.back();
-}
-
-bool Parser::at_word(std::string_view word) const {
-    return at(TokenKind::Identifier) && current().text == word;
-}
-
-const Token& Parser::advance() {
-    const Token& token = tokens[pos];
-    if (pos + 1 < tokens.size()) ++pos;
-    return token;
-}
 
 Result<Token> Parser::expect(TokenKind kind, std::string_view what) {
     if (!at(kind)) return fail_with("Expected " + std::string(what) + ".", current().position);
@@ -44,10 +29,8 @@ Result<void> Parser::expect_keyword(std::string_view word, std::string_view cont
     return {};
 }
 
-Result<void> Parser::enter_nesting() {
-    if (depth + 1 > MAX_NESTING_DEPTH || stack_is_low()) return fail_with("The expression is nested too deeply.", current().position);
-    ++depth;
-    return {};
+std::unexpected<ExpressionError> Parser::nested_too_deeply() const {
+    return fail_with("The expression is nested too deeply.", current().position);
 }
 
 bool Parser::newline_before_current() const {
@@ -63,6 +46,7 @@ Result<Parser> start_parser(std::string_view source) {
     Parser p;
     p.tokens = std::move(tokens);
     p.source = source;
+    p.stack_floor = stack_floor();
     return p;
 }
 

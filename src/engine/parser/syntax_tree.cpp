@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/parser/inline_stack.h"
 #include "platform/ascii_case.h"
 
 namespace zerith {
 
 namespace {
 
+// Nodes waiting to be released.
+using PendingNodes = InlineStack<NodePtr, 16>;
+
 // Moves the children a node owns into `out`, leaving it childless.
-void take_children(NodeData& data, std::vector<NodePtr>& out) {
+void take_children(NodeData& data, PendingNodes& out) {
     for_each_child(data, [&](NodePtr& child) {
-        if (child) out.push_back(std::move(child));
+        if (child) out.push(std::move(child));
     });
 }
 
@@ -23,10 +27,10 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
         size_t closure_mark;  // closures: names found below are filtered on exit
         bool exiting;
     };
-    std::vector<Frame> stack{{&root, 0, false}};
+    InlineStack<Frame, 32> stack;
+    stack.push({&root, 0, false});
     while (!stack.empty()) {
-        Frame frame = stack.back();
-        stack.pop_back();
+        Frame frame = stack.pop();
         const Node& node = *frame.node;
         if (frame.exiting) {
             const auto& params = node.as<Closure>().params;
@@ -40,9 +44,9 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
             continue;
         }
         if (node.is<Identifier>()) out.push_back(node.as<Identifier>().name);
-        if (node.is<Closure>()) stack.push_back({&node, out.size(), true});
+        if (node.is<Closure>()) stack.push({&node, out.size(), true});
         for_each_child(node.data, [&](const NodePtr& child) {
-            if (child) stack.push_back({child.get(), 0, false});
+            if (child) stack.push({child.get(), 0, false});
         });
     }
 }
@@ -112,11 +116,10 @@ ColumnRef::ColumnRef(std::string written)
 Node::~Node() {
     // Leaves and shared children go with the members, without a queue.
     if (!releases_subtrees(data)) return;
-    std::vector<NodePtr> pending;
+    PendingNodes pending;
     take_children(data, pending);
     while (!pending.empty()) {
-        NodePtr child = std::move(pending.back());
-        pending.pop_back();
+        NodePtr child = pending.pop();
         // Only a node we hold the last reference to is released here, so its
         // children are detached first and its own destructor recurses no deeper.
         if (child.use_count() == 1) take_children(const_cast<Node&>(*child).data, pending);
@@ -125,6 +128,7 @@ Node::~Node() {
 
 std::vector<std::string> variables_in(const Node& node) {
     std::vector<std::string> names;
+    names.reserve(8);
     collect_variables(node, names);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());

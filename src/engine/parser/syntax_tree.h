@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/parser/block_cache.h"
 #include "engine/values/type_.h"
 #include "engine/values/value.h"
 
@@ -38,20 +39,33 @@ public:
     WriteOnce() = default;
     WriteOnce(const WriteOnce&) {}
     WriteOnce& operator=(const WriteOnce&) { return *this; }
-    ~WriteOnce() { delete value_.load(std::memory_order_acquire); }
+    ~WriteOnce() {
+        if (const T* kept = value_.load(std::memory_order_acquire)) release(kept);
+    }
 
     const T* get() const { return value_.load(std::memory_order_acquire); }
     // The value kept: this one, or one another thread offered first.
     const T* offer(T value) const {
         if (const T* kept = get()) return kept;
-        auto* fresh = new T(std::move(value));
+        T* fresh = CachedAllocator<T>().allocate(1);
+        try {
+            new (fresh) T(std::move(value));
+        } catch (...) {
+            CachedAllocator<T>().deallocate(fresh, 1);
+            throw;
+        }
         const T* expected = nullptr;
         if (value_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
-        delete fresh;
+        release(fresh);
         return expected;
     }
 
 private:
+    static void release(const T* kept) {
+        kept->~T();
+        CachedAllocator<T>().deallocate(const_cast<T*>(kept), 1);
+    }
+
     mutable std::atomic<const T*> value_{nullptr};
 };
 using OperatorRuleSlot = WriteOnce<OperatorRule>;
@@ -137,6 +151,8 @@ struct Node {
     uint64_t position = 0;
 
     Node(NodeData d, uint64_t pos) : data(std::move(d)), position(pos) {}
+    template <class T>
+    Node(std::in_place_type_t<T> kind, T&& payload, uint64_t pos) : data(kind, std::move(payload)), position(pos) {}
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
     // Releases long chains (thirty thousand "+" terms) without recursing.
@@ -148,7 +164,7 @@ struct Node {
 
 template <class T>
 NodePtr make_node(T payload, uint64_t position) {
-    return std::make_shared<const Node>(NodeData(std::move(payload)), position);
+    return std::allocate_shared<const Node>(CachedAllocator<Node>(), std::in_place_type<T>, std::move(payload), position);
 }
 
 struct FnParameter { std::string name; Type type; uint64_t position = 0; };

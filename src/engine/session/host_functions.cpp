@@ -16,7 +16,7 @@ Result<std::string> read_name(std::string_view text) {
     const Token& name = parser->current();
     auto checked = check_function_name(name);
     if (!checked) return fail_with(std::move(checked).error().message);
-    return name.text;
+    return std::string(name.text);
 }
 
 // The function type the text writes after `fn`, its names resolved as annotations are.

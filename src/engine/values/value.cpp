@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 #include "engine/values/collection.h"
 
@@ -358,9 +357,14 @@ uint32_t flat_kind(const Value& v) {
 }
 
 uint32_t flat_kind_of(const Type& t) {
-    // Named after values of each flat type, so the two can never disagree.
-    static const std::unordered_map<std::string, uint32_t> kinds = [] {
-        std::unordered_map<std::string, uint32_t> out;
+    struct Named {
+        std::string name;
+        uint32_t kind;
+    };
+    // Named after values of each flat type, so the two can never disagree. A
+    // dozen short names: a scan that compares lengths first beats hashing.
+    static const std::vector<Named> kinds = [] {
+        std::vector<Named> out;
         const Value samples[] = {
             Value::integer(0),  Value::decimal(Decimal()),
             Value(Quantity{Decimal(), QuantityKind::Currency}), Value(Quantity{Decimal(), QuantityKind::Tonnage}),
@@ -370,12 +374,14 @@ uint32_t flat_kind_of(const Type& t) {
             Value(Duration{}),  Value(Complex{}),
             Value(Char{}),
         };
-        for (const Value& v : samples) out.emplace(type_of(v).text(), flat_kind(v));
+        for (const Value& v : samples) out.push_back({type_of(v).text(), flat_kind(v)});
         return out;
     }();
-    if (t.has_args()) return 0;
-    auto it = kinds.find(t.name);
-    return it == kinds.end() ? 0 : it->second;
+    if (t.has_args() || t.name.empty()) return 0;
+    for (const Named& named : kinds) {
+        if (named.name.size() == t.name.size() && named.name[0] == t.name[0] && named.name == t.name) return named.kind;
+    }
+    return 0;
 }
 
 }  // namespace zerith
