@@ -84,7 +84,7 @@ std::optional<std::string> read_text(const char* method, const char* name, PyObj
 template <class Answer>
 PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answer) {
     Calculator& session = session_of(self);
-    WorkScope work(limits_of(self));
+    restart_work(limits_of(self));
     Py_XDECREF(take_host_exception());
     auto run = run_in_session(session, source);
     if (!run) {
@@ -121,7 +121,7 @@ PyObject* calculator_render(PyObject* self, PyObject* const* args, Py_ssize_t na
 PyObject* calculator_check(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto source = read_text("check", "source", args, nargs, kwnames);
     if (!source) return nullptr;
-    WorkScope work(limits_of(self));
+    restart_work(limits_of(self));
     auto type = check_in_session(session_of(self), *source);
     if (!type) {
         raise_zerith_error(type.error(), *source);

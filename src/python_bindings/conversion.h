@@ -35,7 +35,7 @@ PyObject* decimal_to_py(const Decimal& d);
 PyObject* variables_to_py(const VariableMap& variables);
 
 // `variables` of an entry function: a dict from str to value.
-std::optional<VariableMap> py_variables_to_map(PyObject* variables);
+std::optional<VariableFrame> py_variables_to_frame(PyObject* variables);
 
 // A list of `items`, each converted by `convert` (a new reference or null).
 // Every item is built before the list exists: a list with empty slots must

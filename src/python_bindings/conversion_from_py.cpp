@@ -291,7 +291,7 @@ std::optional<Decimal> py_any_to_decimal(PyObject* borrowed) {
     return expected_number(object);
 }
 
-std::optional<VariableMap> py_variables_to_map(PyObject* variables) {
+std::optional<VariableFrame> py_variables_to_frame(PyObject* variables) {
     // Every name and value is held before any is converted: a value's own code
     // may change the dict.
     std::vector<std::pair<PyRef, PyRef>> items;
@@ -300,7 +300,8 @@ std::optional<VariableMap> py_variables_to_map(PyObject* variables) {
     PyObject* object = nullptr;
     Py_ssize_t cursor = 0;
     while (PyDict_Next(variables, &cursor, &name, &object)) items.emplace_back(PyRef::borrow(name), PyRef::borrow(object));
-    VariableMap map;
+    VariableFrame frame;
+    frame.reserve(items.size());
     for (const auto& [key, value] : items) {
         if (!PyUnicode_Check(key.get())) {
             PyErr_Format(PyExc_TypeError, "variable names must be str, not %s", type_name(key.get()).c_str());
@@ -310,9 +311,9 @@ std::optional<VariableMap> py_variables_to_map(PyObject* variables) {
         if (!text) return std::nullopt;
         auto converted = py_to_value(value.get());
         if (!converted) return std::nullopt;
-        map.insert_or_assign(std::string(*text), std::move(*converted));
+        frame.insert_or_assign(*text, std::move(*converted));
     }
-    return map;
+    return frame;
 }
 
 }  // namespace zerith::bindings

@@ -18,7 +18,7 @@ namespace {
 
 struct Request {
     std::string source;
-    VariableMap variables;
+    VariableFrame variables;
 };
 
 // Both arguments are converted before any work is done.
@@ -34,7 +34,7 @@ std::optional<Request> read_request(const char* function, const char* source_nam
         raise_bad_argument(signature, 1, "dict or None", given[1]);
         return std::nullopt;
     }
-    auto variables = py_variables_to_map(given[1]);
+    auto variables = py_variables_to_frame(given[1]);
     if (!variables) return std::nullopt;
     return Request{std::move(*source), std::move(*variables)};
 }
@@ -53,12 +53,27 @@ std::optional<Evaluated> run(Request request, RaiseError raise) {
     return std::move(*evaluated);
 }
 
+// A run for its value alone; the script describes the value (type, names).
+struct ValueRun {
+    CompiledPtr script;
+    Value value;
+};
+
+std::optional<ValueRun> run_for_value(Request request, RaiseError raise) {
+    CompiledPtr script = compile(request);
+    auto value = run_for_value(*script, Environment{std::move(request.variables), default_functions()});
+    if (!value) {
+        raise(value.error(), request.source);
+        return std::nullopt;
+    }
+    return ValueRun{std::move(script), std::move(*value)};
+}
+
 PyObject* evaluate(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto request = read_request("evaluate", "expression", args, nargs, kwnames);
     if (!request) return nullptr;
-    auto evaluated = run(std::move(*request), raise_zerith_error);
-    if (!evaluated) return nullptr;
-    return value_to_py(evaluated->value);
+    auto run = run_for_value(std::move(*request), raise_zerith_error);
+    return run ? value_to_py(run->value) : nullptr;
 }
 
 PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -84,8 +99,8 @@ PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
 PyObject* evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto request = read_request("evaluate_expression", "expression", args, nargs, kwnames);
     if (!request) return nullptr;
-    auto evaluated = run(std::move(*request), raise_expression_error);
-    return evaluated ? evaluated_result(*evaluated) : nullptr;
+    auto run = run_for_value(std::move(*request), raise_expression_error);
+    return run ? evaluated_result(run->value, result_type(*run->script), run->script->variables) : nullptr;
 }
 
 // evaluate_expression by the simple road, which checks each statement as it goes.
@@ -132,9 +147,9 @@ PyObject* check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
 PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto request = read_request("render", "expression", args, nargs, kwnames);
     if (!request) return nullptr;
-    auto evaluated = run(std::move(*request), raise_zerith_error);
-    if (!evaluated) return nullptr;
-    return new_text(render_result(evaluated->value, evaluated->type, terminal::colour_enabled()));
+    auto run = run_for_value(std::move(*request), raise_zerith_error);
+    if (!run) return nullptr;
+    return new_text(render_result(run->value, result_type(*run->script), terminal::colour_enabled()));
 }
 
 
@@ -144,12 +159,17 @@ PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 PyObject* names_to_py(const std::vector<std::string>& names) { return new_list(names, new_text); }
 
 PyObject* evaluated_result(const Evaluated& evaluated) {
-    PyRef category(new_text(evaluated.type.text()));
+    return evaluated_result(evaluated.value, evaluated.type, evaluated.variables);
+}
+
+PyObject* evaluated_result(const Value& value, const Type& type,
+                           const std::shared_ptr<const std::vector<std::string>>& names) {
+    PyRef category(new_text(type.text()));
     if (!category) return nullptr;
     static const std::vector<std::string> none;
-    PyRef variables(names_to_py(evaluated.variables ? *evaluated.variables : none));
+    PyRef variables(names_to_py(names ? *names : none));
     if (!variables) return nullptr;
-    return new_lazy_result(evaluated.value, std::move(category), std::move(variables));
+    return new_lazy_result(value, std::move(category), std::move(variables));
 }
 
 PyMethodDef* entry_test_hooks() {

@@ -80,22 +80,18 @@ ProgramCache& cache() {
     return instance;
 }
 
-// Source, declarations and the variables' names and types, sorted by name.
-// The separators cannot occur in a name or a type text.
-std::string cache_key(std::string_view source, const VariableMap& variables, uint64_t declarations_version) {
-    std::vector<const VariableMap::value_type*> entries;
-    entries.reserve(variables.size());
-    for (const auto& entry : variables) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
+// Source, declarations and the variables' names and types (a frame is
+// sorted by name). The separators cannot occur in a name or a type text.
+std::string cache_key(std::string_view source, const VariableFrame& variables, uint64_t declarations_version) {
     std::string key(source);
     key += '\0';
     key += std::to_string(declarations_version);
-    for (const auto* entry : entries) {
+    for (const auto& [name, value] : variables) {
         key += '\0';
-        key += entry->first;
+        key += name;
         key += '\x01';
-        if (std::string_view flat = flat_type_name(entry->second); !flat.empty()) key += flat;
-        else key += type_of(entry->second).text();
+        if (std::string_view flat = flat_type_name(value); !flat.empty()) key += flat;
+        else key += type_of(value).text();
     }
     return key;
 }
@@ -107,7 +103,7 @@ uint64_t next_declarations_version() {
     return ++last;
 }
 
-CompiledPtr cached_compile(std::string_view source, const VariableMap& variables, const FunctionTable& functions,
+CompiledPtr cached_compile(std::string_view source, const VariableFrame& variables, const FunctionTable& functions,
                            uint64_t declarations_version, const ModuleLoader* loader,
                            const ModuleSet* already_imported) {
     if (loader) return compile_script(source, static_types(variables), functions, loader, already_imported);

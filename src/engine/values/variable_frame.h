@@ -1,0 +1,49 @@
+// The variables a run sees: named slots sorted by name and kept in the frame
+// itself, so a call with a handful of variables builds no hash map and
+// allocates nothing (names up to 15 bytes stay inside their string). A read
+// is a binary search over the few names of one run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/values/value.h"
+#include "platform/small_vector.h"
+
+namespace zerith {
+
+using VariableMap = std::unordered_map<std::string, Value>;
+
+class VariableFrame {
+public:
+    using Slot = std::pair<std::string, Value>;
+    using const_iterator = const Slot*;
+
+    VariableFrame() = default;
+    explicit VariableFrame(const VariableMap& variables);
+
+    const_iterator begin() const { return slots_.begin(); }
+    const_iterator end() const { return slots_.end(); }
+    size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+    void reserve(size_t count) { slots_.reserve(count); }
+
+    // The slot of `name`, or end().
+    const_iterator find(std::string_view name) const {
+        const Slot* slot = lower_bound(name);
+        return slot != end() && slot->first == name ? slot : end();
+    }
+    bool contains(std::string_view name) const { return find(name) != end(); }
+
+    // Binds `name`, replacing its value when it is bound already.
+    void insert_or_assign(std::string_view name, Value value);
+
+private:
+    const Slot* lower_bound(std::string_view name) const;
+
+    SmallVector<Slot, 4> slots_;
+};
+
+}  // namespace zerith
