@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/small_vector.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
@@ -294,7 +295,7 @@ std::optional<Decimal> py_any_to_decimal(PyObject* borrowed) {
 std::optional<VariableFrame> py_variables_to_frame(PyObject* variables) {
     // Every name and value is held before any is converted: a value's own code
     // may change the dict.
-    std::vector<std::pair<PyRef, PyRef>> items;
+    SmallVector<std::pair<PyRef, PyRef>, 4> items;
     items.reserve(static_cast<size_t>(PyDict_Size(variables)));
     PyObject* name = nullptr;
     PyObject* object = nullptr;

@@ -17,7 +17,7 @@ namespace zerith::bindings {
 namespace {
 
 struct Request {
-    std::string source;
+    std::string_view source;  // the caller's str
     VariableFrame variables;
 };
 
@@ -27,16 +27,16 @@ std::optional<Request> read_request(const char* function, const char* source_nam
     const Signature signature{function, {source_name, "variables"}, 1};
     PyObject* given[2] = {};
     if (!bind_fastcall(signature, args, nargs, kwnames, given)) return std::nullopt;
-    auto source = text_argument(signature, 0, given[0]);
+    auto source = text_view_argument(signature, 0, given[0]);
     if (!source) return std::nullopt;
-    if (!given[1] || given[1] == Py_None) return Request{std::move(*source), {}};
+    if (!given[1] || given[1] == Py_None) return Request{*source, {}};
     if (!PyDict_Check(given[1])) {
         raise_bad_argument(signature, 1, "dict or None", given[1]);
         return std::nullopt;
     }
     auto variables = py_variables_to_frame(given[1]);
     if (!variables) return std::nullopt;
-    return Request{std::move(*source), std::move(*variables)};
+    return Request{*source, std::move(*variables)};
 }
 
 CompiledPtr compile(const Request& request) {
@@ -164,12 +164,7 @@ PyObject* evaluated_result(const Evaluated& evaluated) {
 
 PyObject* evaluated_result(const Value& value, const Type& type,
                            const std::shared_ptr<const std::vector<std::string>>& names) {
-    PyRef category(new_text(type.text()));
-    if (!category) return nullptr;
-    static const std::vector<std::string> none;
-    PyRef variables(names_to_py(names ? *names : none));
-    if (!variables) return nullptr;
-    return new_lazy_result(value, std::move(category), std::move(variables));
+    return new_lazy_result(LazyResult{value, type, names});
 }
 
 PyMethodDef* entry_test_hooks() {

@@ -22,7 +22,7 @@ constexpr size_t MAX_BYTES = size_t{64} << 20;
 // Least recently used first out, bounded in entries and in estimated bytes.
 class ProgramCache {
 public:
-    CompiledPtr find(const std::string& key) {
+    CompiledPtr find(std::string_view key) {
         std::lock_guard lock(mutex_);
         if (!enabled_) return nullptr;
         auto it = index_.find(key);
@@ -80,10 +80,12 @@ ProgramCache& cache() {
     return instance;
 }
 
-// Source, declarations and the variables' names and types (a frame is
-// sorted by name). The separators cannot occur in a name or a type text.
-std::string cache_key(std::string_view source, const VariableFrame& variables, uint64_t declarations_version) {
-    std::string key(source);
+// Source, declarations and the variables' names and types (in the frame's
+// order, which depends on the names alone), written over `key`. The
+// separators cannot occur in a name or a type text.
+void write_key(std::string& key, std::string_view source, const VariableFrame& variables,
+               uint64_t declarations_version) {
+    key.assign(source);
     key += '\0';
     key += std::to_string(declarations_version);
     for (const auto& [name, value] : variables) {
@@ -93,7 +95,6 @@ std::string cache_key(std::string_view source, const VariableFrame& variables, u
         if (std::string_view flat = flat_type_name(value); !flat.empty()) key += flat;
         else key += type_of(value).text();
     }
-    return key;
 }
 
 }  // namespace
@@ -107,8 +108,11 @@ CompiledPtr cached_compile(std::string_view source, const VariableFrame& variabl
                            uint64_t declarations_version, const ModuleLoader* loader,
                            const ModuleSet* already_imported) {
     if (loader) return compile_script(source, static_types(variables), functions, loader, already_imported);
-    std::string key = cache_key(source, variables, declarations_version);
-    if (CompiledPtr hit = cache().find(key)) return hit;
+    // A hit, the common case, allocates no key: the thread writes it over its last one.
+    static thread_local std::string lookup;
+    write_key(lookup, source, variables, declarations_version);
+    if (CompiledPtr hit = cache().find(lookup)) return hit;
+    std::string key = lookup;
     CompiledPtr script = compile_script(source, static_types(variables), functions, loader, already_imported);
     size_t bytes = key.size() + source.size() * TREE_BYTES_PER_SOURCE_BYTE;
     cache().insert(std::move(key), script, bytes);

@@ -1,7 +1,7 @@
-// The variables a run sees: named slots sorted by name and kept in the frame
-// itself, so a call with a handful of variables builds no hash map and
-// allocates nothing (names up to 15 bytes stay inside their string). A read
-// is a binary search over the few names of one run.
+// The variables a run sees: named slots kept in the frame itself, so a call
+// with a handful of variables builds no hash map and allocates nothing (names
+// up to 15 bytes stay inside their string). Slots are ordered by name length,
+// then text, so a read is a binary search that mostly compares lengths.
 #pragma once
 
 #include <string>
@@ -33,12 +33,17 @@ public:
     // The slot of `name`, or end().
     const_iterator find(std::string_view name) const {
         const Slot* slot = lower_bound(name);
-        return slot != end() && slot->first == name ? slot : end();
+        return slot != end() && std::string_view(slot->first) == name ? slot : end();
     }
     bool contains(std::string_view name) const { return find(name) != end(); }
 
     // Binds `name`, replacing its value when it is bound already.
     void insert_or_assign(std::string_view name, Value value);
+
+    // The frame's order: by length, then text.
+    static bool before(std::string_view a, std::string_view b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
 
 private:
     const Slot* lower_bound(std::string_view name) const;
