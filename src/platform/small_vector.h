@@ -1,6 +1,6 @@
 // A vector that keeps its first N elements inside itself, so a small one
-// never touches the heap. Only what the engine's frames need: append, index,
-// iterate, clear.
+// never touches the heap. Only what the engine's frames need: append, remove the
+// last, index, iterate, clear.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +67,7 @@ public:
     }
     void push_back(const T& item) { emplace_back(item); }
     void push_back(T&& item) { emplace_back(std::move(item)); }
+    void pop_back() { std::destroy_at(data_ + --size_); }
 
     // Back to empty and inline.
     void clear() {

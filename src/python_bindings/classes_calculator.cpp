@@ -145,7 +145,7 @@ PyObject* calculator_set(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 PyObject* calculator_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto name = read_text("get", "name", args, nargs, kwnames);
     if (!name) return nullptr;
-    const VariableMap& variables = session_of(self).variables;
+    const VariableFrame& variables = session_of(self).variables;
     auto found = variables.find(*name);
     if (found == variables.end()) Py_RETURN_NONE;
     // A copy: the conversion can run Python code that changes the session.
@@ -183,7 +183,7 @@ PyObject* calculator_functions(PyObject* self, PyObject* const* args, Py_ssize_t
 }
 
 // Sorted, so neither the list nor the repr depends on hashing.
-std::vector<std::string> sorted_names(const VariableMap& variables) {
+std::vector<std::string> sorted_names(const VariableFrame& variables) {
     std::vector<std::string> names;
     names.reserve(variables.size());
     for (const auto& entry : variables) names.push_back(entry.first);
@@ -191,7 +191,10 @@ std::vector<std::string> sorted_names(const VariableMap& variables) {
     return names;
 }
 
-PyObject* calculator_variables(PyObject* self, void*) { return variables_to_py(session_of(self).variables); }
+PyObject* calculator_variables(PyObject* self, void*) {
+    const VariableFrame& variables = session_of(self).variables;
+    return variables_to_py(VariableMap(variables.begin(), variables.end()));
+}
 
 // Names only: the command line asks on every Tab, and converting every value
 // (a large table, say) to Python for that would be wasted.

@@ -70,6 +70,10 @@ CompiledPtr compile_script(std::string_view source, const TypeMap& variable_type
 
 Result<Evaluated> run_compiled(const CompiledScript& script, VariableFrame variables, FunctionTable functions,
                                const ModuleLoader* loader, const ModuleSet* already_imported) {
+    if (script.single) {
+        TRY(Value value, run_for_value(script, Environment{std::move(variables), std::move(functions)}));
+        return Evaluated{std::move(value), script.types.front(), script.variables, std::nullopt, {}, {}, {}};
+    }
     // Only declarations read the static environment and the imported modules.
     std::optional<TypeMap> types;
     ModuleSet imported;

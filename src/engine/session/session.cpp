@@ -40,11 +40,12 @@ Result<Type> check_in_session(const Calculator& session, std::string_view source
 
 Result<SessionRun> run_in_session(const Calculator& session, std::string_view source) {
     // The run works on its own copy of the session's variables.
-    VariableFrame variables(session.variables);
+    VariableFrame variables = session.variables;
     CompiledPtr script = compile_in(session, variables, source);
     // A parse error comes first, then the rebinding rules, then the run.
     if (!script->parsed) return std::unexpected(*script->error);
-    TRY_VOID(check_session_statements(session, script->statements, ExpressionChecks::Skip));
+    // Only lets and declarations have rebinding rules to pass.
+    if (!script->single) TRY_VOID(check_session_statements(session, script->statements, ExpressionChecks::Skip));
     TRY(Evaluated run, run_compiled(*script, std::move(variables), session.functions, session.module_loader.get(),
                                     &session.imported));
     return SessionRun{std::move(run), std::move(script)};

@@ -30,4 +30,11 @@ void VariableFrame::insert_or_assign(std::string_view name, Value value) {
     std::rotate(slots_.begin() + at, slots_.end() - 1, slots_.end());
 }
 
+void VariableFrame::erase(std::string_view name) {
+    const Slot* slot = find(name);
+    if (slot == end()) return;
+    std::rotate(slots_.begin() + (slot - begin()), slots_.begin() + (slot - begin()) + 1, slots_.end());
+    slots_.pop_back();
+}
+
 }  // namespace zerith

@@ -39,6 +39,8 @@ public:
 
     // Binds `name`, replacing its value when it is bound already.
     void insert_or_assign(std::string_view name, Value value);
+    void erase(std::string_view name);
+    void clear() { slots_.clear(); }
 
     // The frame's order: by length, then text.
     static bool before(std::string_view a, std::string_view b) {
