@@ -188,7 +188,7 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
 std::optional<Value> run_program(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
                                  PyObject* kwnames, RaiseError raise) {
     const Program& program = program_of(self);
-    Environment env{{}, default_functions()};
+    Environment env{{}, builtins()};
     if (!read_variables(program, method, args, nargs, kwnames, env.variables)) return std::nullopt;
     // The program's own budget, or the surrounding `zerith.limits` where that
     // is tighter, counted from here: reading the variables is not the run's work.

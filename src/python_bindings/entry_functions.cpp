@@ -40,12 +40,12 @@ std::optional<Request> read_request(const char* function, const char* source_nam
 }
 
 CompiledPtr compile(const Request& request) {
-    return cached_compile(request.source, request.variables, default_functions(), 0, nullptr, nullptr);
+    return cached_compile(request.source, request.variables, builtins(), 0, nullptr, nullptr);
 }
 
 std::optional<Evaluated> run(Request request, RaiseError raise) {
     CompiledPtr script = compile(request);
-    auto evaluated = run_compiled(*script, std::move(request.variables), default_functions(), nullptr, nullptr);
+    auto evaluated = run_compiled(*script, std::move(request.variables), builtins(), nullptr, nullptr);
     if (!evaluated) {
         raise(evaluated.error(), request.source);
         return std::nullopt;
@@ -61,7 +61,7 @@ struct ValueRun {
 
 std::optional<ValueRun> run_for_value(Request request, RaiseError raise) {
     CompiledPtr script = compile(request);
-    auto value = run_for_value(*script, Environment{std::move(request.variables), default_functions()});
+    auto value = run_for_value(*script, Environment{std::move(request.variables), builtins()});
     if (!value) {
         raise(value.error(), request.source);
         return std::nullopt;
@@ -107,7 +107,7 @@ PyObject* evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs
 PyObject* reference_evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto request = read_request("_reference_evaluate_expression", "expression", args, nargs, kwnames);
     if (!request) return nullptr;
-    auto evaluated = run_script_with(request->source, std::move(request->variables), default_functions(), nullptr);
+    auto evaluated = run_script_with(request->source, std::move(request->variables), builtins(), nullptr);
     if (!evaluated) {
         raise_expression_error(evaluated.error(), request->source);
         return nullptr;
@@ -155,6 +155,11 @@ PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 
 
 }  // namespace
+
+const FunctionTable& builtins() {
+    static const FunctionTable table = default_functions();
+    return table;
+}
 
 PyObject* names_to_py(const std::vector<std::string>& names) { return new_list(names, new_text); }
 

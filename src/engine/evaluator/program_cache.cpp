@@ -97,6 +97,12 @@ void write_key(std::string& key, std::string_view source, const VariableFrame& v
     }
 }
 
+// Found once per call: each use of a thread-local costs a look-up.
+[[gnu::noinline]] std::string& key_buffer() {
+    static thread_local std::string key;
+    return key;
+}
+
 }  // namespace
 
 uint64_t next_declarations_version() {
@@ -109,7 +115,7 @@ CompiledPtr cached_compile(std::string_view source, const VariableFrame& variabl
                            const ModuleSet* already_imported) {
     if (loader) return compile_script(source, static_types(variables), functions, loader, already_imported);
     // A hit, the common case, allocates no key: the thread writes it over its last one.
-    static thread_local std::string lookup;
+    std::string& lookup = key_buffer();
     write_key(lookup, source, variables, declarations_version);
     if (CompiledPtr hit = cache().find(lookup)) return hit;
     std::string key = lookup;
