@@ -490,6 +490,19 @@ def test_program_reads_declared_variables_in_name_order(variables, message):
     assert program.evaluate({"b": 2, "a": 1}) == 3
 
 
+def test_many_variables_are_found_on_every_road():
+    # More names than the frame keeps inline, given in no particular order.
+    variables = {f"v{i}": i for i in reversed(range(3000))}
+    source = "v2999 + v7 * v10 - v0"
+    assert zerith.evaluate(source, variables) == 3069
+    program = zerith.compile(source, {name: "int" for name in variables})
+    assert program.evaluate(variables) == 3069
+    session = zerith.Calculator()
+    for name, value in variables.items():
+        session.set(name, value)
+    assert session.eval(source) == 3069
+
+
 # A session's frame is copied for each run; lets, `_`, declarations and
 # host functions change it only when a run succeeds.
 SESSION_STEPS = [

@@ -7,6 +7,7 @@
 
 #include "engine/evaluator/compiled_script.h"
 #include "engine/user_functions/annotations.h"
+#include "platform/small_vector.h"
 #include "python_bindings/arguments.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
@@ -125,7 +126,7 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 // The declared variables from `given` (None or a dict), each of its declared
-// type, into `frame` (empty); false with an error set.
+// type, into `frame`; false with an error set.
 bool read_variables(const Program& program, const char* method, PyObject* const* args, Py_ssize_t nargs,
                     PyObject* kwnames, VariableFrame& frame) {
     const Signature signature{method, {"variables"}, 0};
@@ -139,7 +140,7 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
     // Every value is held before any is converted: conversion may run Python
     // code, which may change the caller's dict, never what we hold.
     const Py_ssize_t given_size = dict ? PyDict_Size(dict) : 0;
-    std::vector<PyRef> held;
+    SmallVector<PyRef, 4> held;
     held.reserve(program.declared.size());
     for (const auto& declared : program.declared) {
         PyObject* object = dict ? PyDict_GetItemWithError(dict, declared.key) : nullptr;
@@ -150,7 +151,8 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
         }
         held.emplace_back(Py_NewRef(object));
     }
-    frame.reserve(program.declared.size());
+    VariableFrame::Slots slots;
+    slots.reserve(program.declared.size());
     for (size_t i = 0; i < held.size(); ++i) {
         const Declared& declared = program.declared[i];
         auto value = py_to_value(held[i].get());
@@ -160,7 +162,7 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
                    type_of(*value).text() + ".");
             return false;
         }
-        frame.insert_or_assign(declared.name, std::move(*value));
+        slots.emplace_back(declared.name, std::move(*value));
     }
     if (given_size != static_cast<Py_ssize_t>(program.declared.size())) {
         // Only the failure pays for a copy, to name a name that is not declared.
@@ -182,6 +184,7 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
                " is not declared for this program.");
         return false;
     }
+    frame = VariableFrame(std::move(slots));
     return true;
 }
 

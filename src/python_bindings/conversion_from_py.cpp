@@ -301,8 +301,8 @@ std::optional<VariableFrame> py_variables_to_frame(PyObject* variables) {
     PyObject* object = nullptr;
     Py_ssize_t cursor = 0;
     while (PyDict_Next(variables, &cursor, &name, &object)) items.emplace_back(PyRef::borrow(name), PyRef::borrow(object));
-    VariableFrame frame;
-    frame.reserve(items.size());
+    VariableFrame::Slots slots;
+    slots.reserve(items.size());
     for (const auto& [key, value] : items) {
         if (!PyUnicode_Check(key.get())) {
             PyErr_Format(PyExc_TypeError, "variable names must be str, not %s", type_name(key.get()).c_str());
@@ -312,9 +312,9 @@ std::optional<VariableFrame> py_variables_to_frame(PyObject* variables) {
         if (!text) return std::nullopt;
         auto converted = py_to_value(value.get());
         if (!converted) return std::nullopt;
-        frame.insert_or_assign(*text, std::move(*converted));
+        slots.emplace_back(std::string(*text), std::move(*converted));
     }
-    return frame;
+    return VariableFrame(std::move(slots));
 }
 
 }  // namespace zerith::bindings

@@ -4,10 +4,21 @@
 
 namespace zerith {
 
-VariableFrame::VariableFrame(const VariableMap& variables) {
-    slots_.reserve(variables.size());
-    for (const auto& [name, value] : variables) slots_.emplace_back(name, value);
-    std::sort(slots_.begin(), slots_.end(), [](const Slot& a, const Slot& b) { return before(a.first, b.first); });
+VariableFrame::VariableFrame(Slots slots) {
+    // A few are inserted one by one; many are sorted at once, so a dict of
+    // ten thousand variables costs no quadratic shuffling.
+    constexpr size_t INSERTED = 8;
+    if (slots.size() <= INSERTED) {
+        for (Slot& slot : slots) insert_or_assign(slot.first, std::move(slot.second));
+        return;
+    }
+    std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return before(a.first, b.first); });
+    slots_.reserve(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        // Of equal names, kept in the order given, the last wins.
+        if (i + 1 < slots.size() && slots[i + 1].first == slots[i].first) continue;
+        slots_.push_back(std::move(slots[i]));
+    }
 }
 
 const VariableFrame::Slot* VariableFrame::lower_bound(std::string_view name) const {

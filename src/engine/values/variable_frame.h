@@ -21,8 +21,11 @@ public:
     using Slot = std::pair<std::string, Value>;
     using const_iterator = const Slot*;
 
+    using Slots = SmallVector<Slot, 4>;
+
     VariableFrame() = default;
-    explicit VariableFrame(const VariableMap& variables);
+    // Binds every slot given, in any order; a name given twice keeps its last value.
+    explicit VariableFrame(Slots slots);
 
     const_iterator begin() const { return slots_.begin(); }
     const_iterator end() const { return slots_.end(); }
