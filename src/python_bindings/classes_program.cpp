@@ -28,7 +28,8 @@ struct Declared {
 
 struct Program {
     std::string source;
-    std::vector<Declared> declared;  // sorted by name
+    std::vector<Declared> declared;  // sorted by name: the order of checks and messages
+    std::vector<size_t> frame_order;  // `declared` in the order of a run's frame
     CompiledPtr script;
     PyObject* types;  // the declared type texts, a dict of str, owned
     WorkLimits limits;
@@ -92,6 +93,10 @@ bool read_declared(const Signature& signature, PyObject* given, Program& program
     }
     std::sort(program.declared.begin(), program.declared.end(),
               [](const Declared& a, const Declared& b) { return a.name < b.name; });
+    for (size_t i = 0; i < program.declared.size(); ++i) program.frame_order.push_back(i);
+    std::sort(program.frame_order.begin(), program.frame_order.end(), [&](size_t a, size_t b) {
+        return VariableFrame::before(program.declared[a].name, program.declared[b].name);
+    });
     return true;
 }
 
@@ -103,7 +108,7 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     if (!source) return nullptr;
     auto limits = read_limits(given[2]);
     if (!limits) return nullptr;
-    auto* program = new Program{std::move(*source), {}, nullptr, nullptr, *limits};
+    auto* program = new Program{std::move(*source), {}, {}, nullptr, nullptr, *limits};
     if (!read_declared(signature, given[1], *program)) {
         free_program(program);
         return nullptr;
@@ -126,7 +131,8 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 // The declared variables from `given` (None or a dict), each of its declared
-// type, into `frame`; false with an error set.
+// type, into `frame` (empty); false with an error set. The values go into
+// the frame in its own order, so each is one append.
 bool read_variables(const Program& program, const char* method, PyObject* const* args, Py_ssize_t nargs,
                     PyObject* kwnames, VariableFrame& frame) {
     const Signature signature{method, {"variables"}, 0};
@@ -151,8 +157,8 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
         }
         held.emplace_back(Py_NewRef(object));
     }
-    VariableFrame::Slots slots;
-    slots.reserve(program.declared.size());
+    SmallVector<Value, 4> values;
+    values.reserve(program.declared.size());
     for (size_t i = 0; i < held.size(); ++i) {
         const Declared& declared = program.declared[i];
         auto value = py_to_value(held[i].get());
@@ -162,7 +168,7 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
                    type_of(*value).text() + ".");
             return false;
         }
-        slots.emplace_back(declared.name, std::move(*value));
+        values.push_back(std::move(*value));
     }
     if (given_size != static_cast<Py_ssize_t>(program.declared.size())) {
         // Only the failure pays for a copy, to name a name that is not declared.
@@ -184,7 +190,7 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
                " is not declared for this program.");
         return false;
     }
-    frame = VariableFrame(std::move(slots));
+    for (size_t i : program.frame_order) frame.insert_or_assign(program.declared[i].name, std::move(values[i]));
     return true;
 }
 
