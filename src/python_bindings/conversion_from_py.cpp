@@ -292,7 +292,7 @@ std::optional<Decimal> py_any_to_decimal(PyObject* borrowed) {
     return expected_number(object);
 }
 
-std::optional<VariableFrame> py_variables_to_frame(PyObject* variables) {
+bool py_variables_to_frame(PyObject* variables, VariableFrame& frame) {
     // Every name and value is held before any is converted: a value's own code
     // may change the dict.
     SmallVector<std::pair<PyRef, PyRef>, 4> items;
@@ -306,15 +306,16 @@ std::optional<VariableFrame> py_variables_to_frame(PyObject* variables) {
     for (const auto& [key, value] : items) {
         if (!PyUnicode_Check(key.get())) {
             PyErr_Format(PyExc_TypeError, "variable names must be str, not %s", type_name(key.get()).c_str());
-            return std::nullopt;
+            return false;
         }
         auto text = utf8_of(key.get());
-        if (!text) return std::nullopt;
+        if (!text) return false;
         auto converted = py_to_value(value.get());
-        if (!converted) return std::nullopt;
+        if (!converted) return false;
         slots.emplace_back(std::string(*text), std::move(*converted));
     }
-    return VariableFrame(std::move(slots));
+    frame = VariableFrame(std::move(slots));
+    return true;
 }
 
 }  // namespace zerith::bindings
