@@ -87,23 +87,26 @@ def per_call_us(road, fn, number):
 
 
 def instructions_per_call(source, road, calls=2000):
-    """Instructions per call under callgrind: the difference between runs of
-    2 * `calls` and `calls` calls (after one warming call each), so start-up
-    and first-call work cancel out."""
-    def total(n):
-        script = (
-            f"import sys; sys.path.insert(0, {repr(sys.path[0])}); import bench_expressions as b\n"
-            f"fn = b.roads({source!r}, *b.CASES[{source!r}])[{road!r}]\n"
-            f"b.prepare({road!r}); fn()\n"
-            f"for _ in range({n}): fn()\n"
-        )
-        run = subprocess.run(
-            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", sys.executable, "-c", script],
-            capture_output=True, text=True, check=True,
-        )
-        line = next(l for l in run.stderr.splitlines() if "Collected" in l)
-        return int(line.split()[-1].replace(",", ""))
-    return (total(2 * calls) - total(calls)) / calls
+    """Instructions per call under callgrind, counted only inside the loop:
+    the calls run under functools.reduce, which nothing else in the run
+    calls, and callgrind collects only there. Start-up and the warming call
+    are never counted, so no difference of two whole runs is taken (start-up
+    varies by millions of instructions from run to run, which made such
+    differences of cheap calls meaningless, even negative). The count
+    includes the loop's own call of `fn`, the same for every road."""
+    script = (
+        f"import functools, sys; sys.path.insert(0, {repr(sys.path[0])}); import bench_expressions as b\n"
+        f"fn = b.roads({source!r}, *b.CASES[{source!r}])[{road!r}]\n"
+        f"b.prepare({road!r}); fn()\n"
+        f"functools.reduce(lambda _, __: fn(), range({calls}), None)\n"
+    )
+    run = subprocess.run(
+        ["valgrind", "--tool=callgrind", "--toggle-collect=functools_reduce", "--callgrind-out-file=/dev/null",
+         sys.executable, "-c", script],
+        capture_output=True, text=True, check=True,
+    )
+    line = next(l for l in run.stderr.splitlines() if "Collected" in l)
+    return int(line.split()[-1].replace(",", "")) / calls
 
 
 def main():

@@ -1,6 +1,6 @@
 // A vector that keeps its first N elements inside itself, so a small one
-// never touches the heap. Only what the engine's frames need: append, remove the
-// last, index, iterate, clear.
+// never touches the heap. Only what the engine's frames need: append,
+// remove the last, index, iterate, clear.
 #pragma once
 
 #include <cstddef>

@@ -44,7 +44,8 @@ void VariableFrame::insert_or_assign(std::string_view name, Value value) {
 void VariableFrame::erase(std::string_view name) {
     const Slot* slot = find(name);
     if (slot == end()) return;
-    std::rotate(slots_.begin() + (slot - begin()), slots_.begin() + (slot - begin()) + 1, slots_.end());
+    Slot* gone = slots_.begin() + (slot - begin());
+    std::rotate(gone, gone + 1, slots_.end());
     slots_.pop_back();
 }
 

@@ -19,9 +19,8 @@ using VariableMap = std::unordered_map<std::string, Value>;
 class VariableFrame {
 public:
     using Slot = std::pair<std::string, Value>;
-    using const_iterator = const Slot*;
-
     using Slots = SmallVector<Slot, 4>;
+    using const_iterator = const Slot*;
 
     VariableFrame() = default;
     // Binds every slot given, in any order; a name given twice keeps its last value.
@@ -31,7 +30,6 @@ public:
     const_iterator end() const { return slots_.end(); }
     size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
-    void reserve(size_t count) { slots_.reserve(count); }
 
     // The slot of `name`, or end().
     const_iterator find(std::string_view name) const {
@@ -53,7 +51,7 @@ public:
 private:
     const Slot* lower_bound(std::string_view name) const;
 
-    SmallVector<Slot, 4> slots_;
+    Slots slots_;
 };
 
 }  // namespace zerith
