@@ -70,19 +70,19 @@ void calculator_dealloc(PyObject* self) {
     release_instance(self);
 }
 
-// The one text argument of a method.
-std::optional<std::string> read_text(const char* method, const char* name, PyObject* const* args, Py_ssize_t nargs,
-                                     PyObject* kwnames) {
+// The one text argument of a method, the caller's str read in place.
+std::optional<std::string_view> read_text(const char* method, const char* name, PyObject* const* args,
+                                          Py_ssize_t nargs, PyObject* kwnames) {
     const Signature signature{method, {name}, 1};
     PyObject* given[1] = {};
     if (!bind_fastcall(signature, args, nargs, kwnames, given)) return std::nullopt;
-    return text_argument(signature, 0, given[0]);
+    return text_view_argument(signature, 0, given[0]);
 }
 
 // Runs the source and merges it only once the answer has been built, so a
 // failure anywhere leaves the session as it was.
 template <class Answer>
-PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answer) {
+PyObject* run_and_commit(PyObject* self, std::string_view source, Answer answer) {
     Calculator& session = session_of(self);
     restart_work(limits_of(self));
     Py_XDECREF(take_host_exception());

@@ -83,7 +83,7 @@ PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     if (!evaluated) return nullptr;
     PyRef value(value_to_py(evaluated->value));
     if (!value) return nullptr;
-    PyRef bindings(variables_to_py(evaluated->bindings));
+    PyRef bindings(variables_to_py(VariableMap(evaluated->bindings.begin(), evaluated->bindings.end())));
     if (!bindings) return nullptr;
     PyRef assigned(evaluated->assigned ? new_text(*evaluated->assigned) : Py_NewRef(Py_None));
     if (!assigned) return nullptr;

@@ -22,7 +22,7 @@ struct Evaluated {
     // Names used, sorted, distinct; shared with the compiled script, so a run copies none.
     std::shared_ptr<const std::vector<std::string>> variables;
     std::optional<std::string> assigned; // the last statement's let name
-    VariableMap bindings;                // every let of the run
+    VariableFrame bindings;              // every let of the run
     SpecMap functions;                   // everything declared or imported
     std::vector<std::string> imported;   // modules this run imported
 };

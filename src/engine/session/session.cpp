@@ -25,7 +25,8 @@ void commit_run(Calculator& session, const SessionRun& session_run) {
             session.mutability[let->name] = mutability_after(*let, session.mutability);
     }
     // `_` is the last bare result; a let or a declaration unbinds it.
-    if (run.assigned || run.type == Type::flat("blank")) session.variables.erase("_");
+    static const Type blank = Type::flat("blank");
+    if (run.assigned || run.type == blank) session.variables.erase("_");
     else session.variables.insert_or_assign("_", run.value);
 }
 
