@@ -560,3 +560,17 @@ def test_sessions_agree_cold_and_warm(cache_off):
         "1", "91", "Cannot divide by zero. (at position 2)", "91", "'az281'",
         ["_", "alpha", "f", "k", "k2", "m", "zeta"], 91,
     ]
+
+
+def test_results_convert_their_parts_when_first_asked():
+    def fresh():
+        return zerith.evaluate_expression("price * b", {"price": zerith.Currency("2"), "b": 3})
+
+    text = "EvaluatedResult(value=Currency($6.00), category='currency', variables=['b', 'price'])"
+    assert repr(fresh()) == text
+    read = fresh()
+    assert (read.category, read.variables) == ("currency", ["b", "price"])
+    assert read.variables is read.variables
+    assert fresh() == read and pickle.loads(pickle.dumps(fresh())) == read
+    program = zerith.compile("price * b", {"price": "currency", "b": "int"})
+    assert program.evaluate_expression({"price": zerith.Currency("2"), "b": 3}) == read
