@@ -31,10 +31,18 @@ public:
     size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
 
-    // The slot of `name`, or end().
+    // The slot of `name`, or end(): a binary search that stops at the name,
+    // comparing the bytes of names of its length only.
     const_iterator find(std::string_view name) const {
-        const Slot* slot = lower_bound(name);
-        return slot != end() && std::string_view(slot->first) == name ? slot : end();
+        size_t low = 0, high = slots_.size();
+        while (low < high) {
+            const size_t middle = (low + high) / 2;
+            const int order = compare(slots_[middle].first, name);
+            if (order == 0) return &slots_[middle];
+            if (order < 0) low = middle + 1;
+            else high = middle;
+        }
+        return end();
     }
     bool contains(std::string_view name) const { return find(name) != end(); }
 
@@ -44,9 +52,11 @@ public:
     void clear() { slots_.clear(); }
 
     // The frame's order: by length, then text.
-    static bool before(std::string_view a, std::string_view b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    static int compare(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+        return a.compare(b);
     }
+    static bool before(std::string_view a, std::string_view b) { return compare(a, b) < 0; }
 
 private:
     const Slot* lower_bound(std::string_view name) const;
