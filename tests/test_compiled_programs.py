@@ -410,3 +410,167 @@ def test_row_scopes_on_both_roads(source, expected):
         except zerith.ExpressionError as error:
             got = (error.message, error.position)
         assert got == expected
+
+
+# A run reads its variables from a frame of named slots (the first few kept
+# inline, the rest spilled); these are the lookups a frame could get wrong,
+# compared on every road.
+LONG = "a_variable_name_longer_than_fifteen_bytes"
+FRAME_VARIABLES = {
+    "sum": 2, "len": "abc", "k": 100, "a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "ab": 6, "ba": 7, LONG: 8,
+    "price": zerith.Currency("2.5"), "word": "x",
+}
+FRAME_SOURCES = [
+    "sum + 1",
+    "sum(array(sum, 1))",
+    "len(len)",
+    "a + b + c + d + e + ab + ba",
+    f"{LONG} * 2 + a",
+    "missing + a",
+    "a + missing",
+    "word * 2",
+    "price * b / (c - 3)",
+    "map(array(1, 2), |x| map(array(10), |y| x + y + k))",
+    "let f = |x: int| x + k; f(1) + k",
+    "let k = k * 2; k + ab",
+    "let zz = 1; let aa = zz + a; aa * ba",
+    "let sum = 5; sum",
+    "filter(table(column(\"k\", 1, 200)), [k] > k)",
+    "let g = |y: int| y * e; map(array(1, 2), |x| g(x) + d)",
+]
+
+
+def frame_outcome(call, source):
+    try:
+        result = call(source)
+    except zerith.ExpressionError as error:
+        return ("error", error.message, error.position)
+    except zerith.ZerithError as error:
+        return ("error", error.message, error.position)
+    return ("value", repr(result))
+
+
+@pytest.mark.parametrize("source", FRAME_SOURCES)
+def test_frame_lookups_agree_on_every_road(source, cache_off):
+    expected = frame_outcome(lambda s: _zerith._reference_evaluate_expression(s, FRAME_VARIABLES).value, source)
+    roads = {"cold": lambda s: zerith.evaluate(s, FRAME_VARIABLES)}
+    session = zerith.Calculator()
+    for name, value in FRAME_VARIABLES.items():
+        session.set(name, value)
+    roads["calculator"] = session.eval
+    for name, road in roads.items():
+        assert (name, frame_outcome(road, source)) == (name, expected)
+    _zerith._program_cache(True)
+    for _ in range(2):
+        assert frame_outcome(lambda s: zerith.evaluate(s, FRAME_VARIABLES), source) == expected
+    types = {name: zerith.check(name, FRAME_VARIABLES) for name in FRAME_VARIABLES}
+    try:
+        program = zerith.compile(source, types)
+    except zerith.ZerithError as error:
+        assert ("error", error.message, error.position) == expected
+        return
+    for _ in range(2):
+        assert frame_outcome(lambda s: program.evaluate(FRAME_VARIABLES), source) == expected
+
+
+@pytest.mark.parametrize(
+    "variables, message",
+    [
+        ({"a": 1}, 'Missing variable "b" (int).'),
+        ({"a": 1, "b": "x"}, 'Variable "b" must be int, got text.'),
+        ({"b": 1, "a": 1.5}, 'Variable "a" must be int, got decimal.'),
+        ({"a": 1, "b": 2, "ab": 3}, 'Variable "ab" is not declared for this program.'),
+    ],
+)
+def test_program_reads_declared_variables_in_name_order(variables, message):
+    program = zerith.compile("a + b", {"b": "int", "a": "int"})
+    with pytest.raises(zerith.ZerithError) as raised:
+        program.evaluate(variables)
+    assert str(raised.value) == message
+    assert program.evaluate({"b": 2, "a": 1}) == 3
+
+
+def test_many_variables_are_found_on_every_road():
+    # More names than the frame keeps inline, given in no particular order.
+    variables = {f"v{i}": i for i in reversed(range(3000))}
+    source = "v2999 + v7 * v10 - v0"
+    assert zerith.evaluate(source, variables) == 3069
+    program = zerith.compile(source, {name: "int" for name in variables})
+    assert program.evaluate(variables) == 3069
+    session = zerith.Calculator()
+    for name, value in variables.items():
+        session.set(name, value)
+    assert session.eval(source) == 3069
+
+
+# A session's frame is copied for each run; lets, `_`, declarations and
+# host functions change it only when a run succeeds.
+SESSION_STEPS = [
+    ("set", "k", 4),
+    ("eval", "k * 2"),
+    ("eval", "_ + 1"),
+    ("eval", "let k2 = _ * 10"),
+    ("eval", "_"),
+    ("eval", "fn twice(x: int) -> int = x * 2"),
+    ("eval", "twice(k2) + k"),
+    ("eval", "let twice = 3"),
+    ("eval", "let f = |y: int| y + k"),
+    ("eval", "f(1) + f(k)"),
+    ("set", "k", 100),
+    ("eval", "f(1)"),
+    ("eval", "let k2 = 1"),
+    ("eval", "let mut m = 1"),
+    ("eval", "let m = m + k2"),
+    ("eval", "m / (k2 - 90)"),
+    ("eval", "m"),
+    ("set", "zeta", "z"),
+    ("set", "alpha", "a"),
+    ("eval", "concat(alpha, zeta, (k2 + m + k)::TEXT)"),
+]
+
+
+def run_session_steps():
+    session = zerith.Calculator()
+    session.define("host", lambda x: x + 1, "fn(int) -> int")
+    out = []
+    for kind, *rest in SESSION_STEPS:
+        if kind == "set":
+            session.set(*rest)
+            continue
+        try:
+            out.append(repr(session.eval(rest[0])))
+        except zerith.ZerithError as error:
+            out.append(str(error))
+    out.append(session._variable_names())
+    out.append(session.eval("host(k2)"))
+    return out
+
+
+def test_sessions_agree_cold_and_warm(cache_off):
+    cold = run_session_steps()
+    _zerith._program_cache(True)
+    assert run_session_steps() == cold
+    assert run_session_steps() == cold
+    assert cold == [
+        "8", "9", "90", 'Unknown variable "_". (at position 0)', "None", "184",
+        '"twice" is already declared as a function; it can\'t also be a variable name. (at position 0)',
+        "'(int) -> int'", "13", "5",
+        '"k2" is immutable (declared with plain \'let\') and can\'t be reassigned. Declare it \'let mut k2 = …\' '
+        "the first time to allow that. (at position 0)",
+        "1", "91", "Cannot divide by zero. (at position 2)", "91", "'az281'",
+        ["_", "alpha", "f", "k", "k2", "m", "zeta"], 91,
+    ]
+
+
+def test_results_convert_their_parts_when_first_asked():
+    def fresh():
+        return zerith.evaluate_expression("price * b", {"price": zerith.Currency("2"), "b": 3})
+
+    text = "EvaluatedResult(value=Currency($6.00), category='currency', variables=['b', 'price'])"
+    assert repr(fresh()) == text
+    read = fresh()
+    assert (read.category, read.variables) == ("currency", ["b", "price"])
+    assert read.variables is read.variables
+    assert fresh() == read and pickle.loads(pickle.dumps(fresh())) == read
+    program = zerith.compile("price * b", {"price": "currency", "b": "int"})
+    assert program.evaluate_expression({"price": zerith.Currency("2"), "b": 3}) == read

@@ -69,6 +69,13 @@ bool bind(const Signature& signature, const std::vector<PyObject*>& positional,
 
 bool bind_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                    std::span<PyObject*> out) {
+    // Positional arguments that fit need no lists; anything else (keywords,
+    // too many or too few) takes the road that words the failures.
+    const auto given = static_cast<size_t>(nargs);
+    if (!kwnames && given <= signature.names.size() && given >= signature.required) {
+        for (size_t i = 0; i < out.size(); ++i) out[i] = i < given ? args[i] : nullptr;
+        return true;
+    }
     const Py_ssize_t positional_count = nargs;
     std::vector<PyObject*> positional(args, args + positional_count);
     std::vector<Keyword> keywords;
@@ -96,7 +103,7 @@ void raise_bad_argument(const Signature& signature, size_t index, const char* ex
                  name_at(signature, index), expected, type_name(given).c_str());
 }
 
-std::optional<std::string> text_argument(const Signature& signature, size_t index, PyObject* given) {
+std::optional<std::string_view> text_view_argument(const Signature& signature, size_t index, PyObject* given) {
     if (!PyUnicode_Check(given)) {
         raise_bad_argument(signature, index, "str", given);
         return std::nullopt;
@@ -104,7 +111,13 @@ std::optional<std::string> text_argument(const Signature& signature, size_t inde
     Py_ssize_t size = 0;
     const char* text = PyUnicode_AsUTF8AndSize(given, &size);
     if (!text) return std::nullopt;
-    return std::string(text, static_cast<size_t>(size));
+    return std::string_view(text, static_cast<size_t>(size));
+}
+
+std::optional<std::string> text_argument(const Signature& signature, size_t index, PyObject* given) {
+    auto text = text_view_argument(signature, index, given);
+    if (!text) return std::nullopt;
+    return std::string(*text);
 }
 
 std::optional<int64_t> int_argument(const Signature& signature, size_t index, PyObject* given, int64_t low,

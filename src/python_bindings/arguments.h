@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zerith::bindings {
 
@@ -29,6 +30,9 @@ void raise_bad_argument(const Signature& signature, size_t index, const char* ex
 
 // A str argument as UTF-8 text; nullopt with an error set otherwise.
 std::optional<std::string> text_argument(const Signature& signature, size_t index, PyObject* given);
+// The same without a copy: the str's own UTF-8, valid while the argument lives
+// (the caller holds it for the whole call).
+std::optional<std::string_view> text_view_argument(const Signature& signature, size_t index, PyObject* given);
 // An int argument within [low, high]; nullopt with TypeError or OverflowError set otherwise.
 std::optional<int64_t> int_argument(const Signature& signature, size_t index, PyObject* given,
                                     int64_t low, int64_t high);

@@ -8,7 +8,10 @@
 #include <compare>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/values/value.h"
 #include "python_bindings/py_ref.h"
@@ -47,8 +50,14 @@ std::optional<Duration> py_timedelta_to_duration(PyObject* object);
 PyObject* new_complex(const Complex& complex);
 // Takes the three references.
 PyObject* new_evaluated_result(PyRef value, PyRef category, PyRef variables);
-// Holds a copy of the engine's value and converts it when first asked.
-PyObject* new_lazy_result(const Value& payload, PyRef category, PyRef variables);
+// What a lazy EvaluatedResult holds: the engine's value, its type and the
+// names used, each converted when first asked for.
+struct LazyResult {
+    Value value;
+    Type type;
+    std::shared_ptr<const std::vector<std::string>> names;
+};
+PyObject* new_lazy_result(LazyResult payload);
 
 // Per-class creation, called by add_value_classes.
 PyTypeObject* create_calculator_type(PyObject* module);

@@ -70,21 +70,21 @@ void calculator_dealloc(PyObject* self) {
     release_instance(self);
 }
 
-// The one text argument of a method.
-std::optional<std::string> read_text(const char* method, const char* name, PyObject* const* args, Py_ssize_t nargs,
-                                     PyObject* kwnames) {
+// The one text argument of a method, the caller's str read in place.
+std::optional<std::string_view> read_text(const char* method, const char* name, PyObject* const* args,
+                                          Py_ssize_t nargs, PyObject* kwnames) {
     const Signature signature{method, {name}, 1};
     PyObject* given[1] = {};
     if (!bind_fastcall(signature, args, nargs, kwnames, given)) return std::nullopt;
-    return text_argument(signature, 0, given[0]);
+    return text_view_argument(signature, 0, given[0]);
 }
 
 // Runs the source and merges it only once the answer has been built, so a
 // failure anywhere leaves the session as it was.
 template <class Answer>
-PyObject* run_and_commit(PyObject* self, const std::string& source, Answer answer) {
+PyObject* run_and_commit(PyObject* self, std::string_view source, Answer answer) {
     Calculator& session = session_of(self);
-    WorkScope work(limits_of(self));
+    restart_work(limits_of(self));
     Py_XDECREF(take_host_exception());
     auto run = run_in_session(session, source);
     if (!run) {
@@ -121,7 +121,7 @@ PyObject* calculator_render(PyObject* self, PyObject* const* args, Py_ssize_t na
 PyObject* calculator_check(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto source = read_text("check", "source", args, nargs, kwnames);
     if (!source) return nullptr;
-    WorkScope work(limits_of(self));
+    restart_work(limits_of(self));
     auto type = check_in_session(session_of(self), *source);
     if (!type) {
         raise_zerith_error(type.error(), *source);
@@ -145,7 +145,7 @@ PyObject* calculator_set(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 PyObject* calculator_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     auto name = read_text("get", "name", args, nargs, kwnames);
     if (!name) return nullptr;
-    const VariableMap& variables = session_of(self).variables;
+    const VariableFrame& variables = session_of(self).variables;
     auto found = variables.find(*name);
     if (found == variables.end()) Py_RETURN_NONE;
     // A copy: the conversion can run Python code that changes the session.
@@ -183,7 +183,7 @@ PyObject* calculator_functions(PyObject* self, PyObject* const* args, Py_ssize_t
 }
 
 // Sorted, so neither the list nor the repr depends on hashing.
-std::vector<std::string> sorted_names(const VariableMap& variables) {
+std::vector<std::string> sorted_names(const VariableFrame& variables) {
     std::vector<std::string> names;
     names.reserve(variables.size());
     for (const auto& entry : variables) names.push_back(entry.first);
@@ -191,7 +191,10 @@ std::vector<std::string> sorted_names(const VariableMap& variables) {
     return names;
 }
 
-PyObject* calculator_variables(PyObject* self, void*) { return variables_to_py(session_of(self).variables); }
+PyObject* calculator_variables(PyObject* self, void*) {
+    const VariableFrame& variables = session_of(self).variables;
+    return variables_to_py(VariableMap(variables.begin(), variables.end()));
+}
 
 // Names only: the command line asks on every Tab, and converting every value
 // (a large table, say) to Python for that would be wasted.

@@ -7,6 +7,7 @@
 
 #include "engine/evaluator/compiled_script.h"
 #include "engine/user_functions/annotations.h"
+#include "platform/small_vector.h"
 #include "python_bindings/arguments.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
@@ -27,7 +28,8 @@ struct Declared {
 
 struct Program {
     std::string source;
-    std::vector<Declared> declared;  // sorted by name
+    std::vector<Declared> declared;  // sorted by name: the order of checks and messages
+    std::vector<size_t> frame_order;  // `declared` in the order of a run's frame
     CompiledPtr script;
     PyObject* types;  // the declared type texts, a dict of str, owned
     WorkLimits limits;
@@ -91,6 +93,10 @@ bool read_declared(const Signature& signature, PyObject* given, Program& program
     }
     std::sort(program.declared.begin(), program.declared.end(),
               [](const Declared& a, const Declared& b) { return a.name < b.name; });
+    for (size_t i = 0; i < program.declared.size(); ++i) program.frame_order.push_back(i);
+    std::sort(program.frame_order.begin(), program.frame_order.end(), [&](size_t a, size_t b) {
+        return VariableFrame::before(program.declared[a].name, program.declared[b].name);
+    });
     return true;
 }
 
@@ -102,7 +108,7 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     if (!source) return nullptr;
     auto limits = read_limits(given[2]);
     if (!limits) return nullptr;
-    auto* program = new Program{std::move(*source), {}, nullptr, nullptr, *limits};
+    auto* program = new Program{std::move(*source), {}, {}, nullptr, nullptr, *limits};
     if (!read_declared(signature, given[1], *program)) {
         free_program(program);
         return nullptr;
@@ -124,90 +130,95 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     return reinterpret_cast<PyObject*>(self);
 }
 
-// The declared variables from `given` (None or a dict), each of its declared type.
-std::optional<VariableMap> read_variables(const Program& program, const char* method, PyObject* const* args,
-                                          Py_ssize_t nargs, PyObject* kwnames) {
+// The declared variables from `given` (None or a dict), each of its declared
+// type, into `frame` (empty); false with an error set. The values go into
+// the frame in its own order, so each is one append.
+bool read_variables(const Program& program, const char* method, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames, VariableFrame& frame) {
     const Signature signature{method, {"variables"}, 0};
     PyObject* given[1] = {};
-    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return std::nullopt;
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return false;
     PyObject* dict = given[0] && given[0] != Py_None ? given[0] : nullptr;
     if (dict && !PyDict_Check(dict)) {
         raise_bad_argument(signature, 0, "dict or None", dict);
-        return std::nullopt;
+        return false;
     }
     // Every value is held before any is converted: conversion may run Python
     // code, which may change the caller's dict, never what we hold.
     const Py_ssize_t given_size = dict ? PyDict_Size(dict) : 0;
-    std::vector<PyRef> held;
+    SmallVector<PyRef, 4> held;
     held.reserve(program.declared.size());
     for (const auto& declared : program.declared) {
         PyObject* object = dict ? PyDict_GetItemWithError(dict, declared.key) : nullptr;
         if (!object) {
             if (!PyErr_Occurred())
                 refuse("Missing variable " + quote_name(declared.name) + " (" + declared.type.text() + ").");
-            return std::nullopt;
+            return false;
         }
         held.emplace_back(Py_NewRef(object));
     }
-    VariableMap variables;
-    variables.reserve(program.declared.size());
+    SmallVector<Value, 4> values;
+    values.reserve(program.declared.size());
     for (size_t i = 0; i < held.size(); ++i) {
         const Declared& declared = program.declared[i];
         auto value = py_to_value(held[i].get());
-        if (!value) return std::nullopt;
+        if (!value) return false;
         if (!has_type(*value, declared.type)) {
             refuse("Variable " + quote_name(declared.name) + " must be " + declared.type.text() + ", got " +
                    type_of(*value).text() + ".");
-            return std::nullopt;
+            return false;
         }
-        variables.emplace(declared.name, std::move(*value));
+        values.push_back(std::move(*value));
     }
     if (given_size != static_cast<Py_ssize_t>(program.declared.size())) {
         // Only the failure pays for a copy, to name a name that is not declared.
         PyRef extra(PyDict_Copy(dict));
-        if (!extra) return std::nullopt;
+        if (!extra) return false;
         for (const auto& declared : program.declared)
             if (PyDict_DelItem(extra.get(), declared.key) < 0) PyErr_Clear();  // gone meanwhile
         PyRef keys(PyDict_Keys(extra.get()));
-        if (!keys) return std::nullopt;
+        if (!keys) return false;
         if (PyList_Size(keys.get()) == 0) {
             refuse("The variables changed while they were read.");
-            return std::nullopt;
+            return false;
         }
         PyRef name(PyObject_Str(PyList_GetItem(keys.get(), 0)));
         Py_ssize_t size = 0;
         const char* text = name ? PyUnicode_AsUTF8AndSize(name.get(), &size) : nullptr;
-        if (!text) return std::nullopt;
+        if (!text) return false;
         refuse("Variable " + quote_name(std::string_view(text, static_cast<size_t>(size))) +
                " is not declared for this program.");
-        return std::nullopt;
+        return false;
     }
-    return variables;
+    for (size_t i : program.frame_order) frame.insert_or_assign(program.declared[i].name, std::move(values[i]));
+    return true;
 }
 
-std::optional<Evaluated> run_program(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
-                                     PyObject* kwnames, RaiseError raise) {
+std::optional<Value> run_program(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
+                                 PyObject* kwnames, RaiseError raise) {
     const Program& program = program_of(self);
-    auto variables = read_variables(program, method, args, nargs, kwnames);
-    if (!variables) return std::nullopt;
-    // The program's own budget, or the surrounding `zerith.limits` where that is tighter.
-    WorkScope work(tighter(program.limits, context_limits()));
-    auto evaluated = run_compiled(*program.script, std::move(*variables), default_functions(), nullptr, nullptr);
-    if (!evaluated) {
-        raise(evaluated.error(), program.source);
+    Environment env{{}, builtins()};
+    if (!read_variables(program, method, args, nargs, kwnames, env.variables)) return std::nullopt;
+    // The program's own budget, or the surrounding `zerith.limits` where that
+    // is tighter, counted from here: reading the variables is not the run's work.
+    restart_work(tighter(program.limits, context_limits()));
+    auto value = run_for_value(*program.script, std::move(env));
+    if (!value) {
+        raise(value.error(), program.source);
         return std::nullopt;
     }
-    return std::move(*evaluated);
+    return std::move(*value);
 }
 
 PyObject* program_evaluate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto evaluated = run_program(self, "evaluate", args, nargs, kwnames, raise_zerith_error);
-    return evaluated ? value_to_py(evaluated->value) : nullptr;
+    auto value = run_program(self, "evaluate", args, nargs, kwnames, raise_zerith_error);
+    return value ? value_to_py(*value) : nullptr;
 }
 
 PyObject* program_evaluate_expression(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto evaluated = run_program(self, "evaluate_expression", args, nargs, kwnames, raise_expression_error);
-    return evaluated ? evaluated_result(*evaluated) : nullptr;
+    auto value = run_program(self, "evaluate_expression", args, nargs, kwnames, raise_expression_error);
+    const CompiledScript& script = *program_of(self).script;
+    return value ? evaluated_result(*value, result_type(script), script.variables) : nullptr;
 }
 
 PyObject* program_reduce(PyObject* self, PyObject*) {

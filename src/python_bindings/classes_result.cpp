@@ -1,12 +1,16 @@
 // EvaluatedResult: what evaluate_expression returns; made only by the module.
 // It keeps the engine's value and converts it to Python on first use, so a
-// table on its way to to_pandas never becomes Python objects cell by cell.
+// table on its way to to_pandas never becomes Python objects cell by cell;
+// its type text and names become Python objects on first use too.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
 #include "python_bindings/conversion_columns.h"
+#include "python_bindings/entry_functions.h"
 
 namespace zerith::bindings {
 
@@ -14,24 +18,44 @@ namespace {
 
 struct ResultObject {
     PyObject_HEAD
-    PyObject* value;  // null until first asked for
+    PyObject* value;  // each null until first asked for
     PyObject* category;
     PyObject* variables;
-    Value* payload;  // null for a result restored from a pickle
+    LazyResult* payload;  // null for a result restored from a pickle
 };
 
 ResultObject* result_of(PyObject* self) { return reinterpret_cast<ResultObject*>(self); }
 
+// `slot` converted once by `convert`, borrowed; null with an error set.
+template <class Convert>
+PyObject* converted(PyObject*& slot, Convert convert) {
+    if (slot) return slot;
+    PyObject* made = convert();
+    if (!made) return nullptr;
+    // The conversion may have run Python code that asked for it too.
+    if (slot) Py_DECREF(made);
+    else slot = made;
+    return slot;
+}
+
 // The converted value, borrowed; null with an error set when conversion fails.
 PyObject* value_of(PyObject* self) {
     ResultObject* result = result_of(self);
-    if (result->value) return result->value;
-    PyObject* converted = value_to_py(*result->payload);
-    if (!converted) return nullptr;
-    // The conversion may have run Python code that asked for the value too.
-    if (result->value) Py_DECREF(converted);
-    else result->value = converted;
-    return result->value;
+    return converted(result->value, [result] { return value_to_py(result->payload->value); });
+}
+
+PyObject* category_of(PyObject* self) {
+    ResultObject* result = result_of(self);
+    return converted(result->category, [result] { return new_text(result->payload->type.text()); });
+}
+
+PyObject* variables_of(PyObject* self) {
+    ResultObject* result = result_of(self);
+    return converted(result->variables, [result] {
+        static const std::vector<std::string> none;
+        const auto& names = result->payload->names;
+        return names_to_py(names ? *names : none);
+    });
 }
 
 void result_dealloc(PyObject* self) {
@@ -43,21 +67,23 @@ void result_dealloc(PyObject* self) {
     release_instance(self);
 }
 
+// All three converted; false with an error set.
+bool complete(PyObject* self) { return value_of(self) && category_of(self) && variables_of(self); }
+
 PyObject* result_value(PyObject* self, void*) { return Py_XNewRef(value_of(self)); }
-PyObject* result_category(PyObject* self, void*) { return Py_NewRef(result_of(self)->category); }
-PyObject* result_variables(PyObject* self, void*) { return Py_NewRef(result_of(self)->variables); }
+PyObject* result_category(PyObject* self, void*) { return Py_XNewRef(category_of(self)); }
+PyObject* result_variables(PyObject* self, void*) { return Py_XNewRef(variables_of(self)); }
 
 PyObject* result_repr(PyObject* self) {
+    if (!complete(self)) return nullptr;
     ResultObject* result = result_of(self);
-    PyObject* value = value_of(self);
-    if (!value) return nullptr;
-    return PyUnicode_FromFormat("EvaluatedResult(value=%R, category=%R, variables=%R)", value, result->category,
-                                result->variables);
+    return PyUnicode_FromFormat("EvaluatedResult(value=%R, category=%R, variables=%R)", result->value,
+                                result->category, result->variables);
 }
 
 PyObject* result_compare(PyObject* self, PyObject* other, int op) {
     if (Py_TYPE(other) != Py_TYPE(self) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
-    if (!value_of(self) || !value_of(other)) return nullptr;
+    if (!complete(self) || !complete(other)) return nullptr;
     PyObject* const mine[] = {result_of(self)->value, result_of(self)->category, result_of(self)->variables};
     PyObject* const theirs[] = {result_of(other)->value, result_of(other)->category, result_of(other)->variables};
     bool equal = true;
@@ -80,18 +106,17 @@ PyObject* result_restore(PyObject*, PyObject* args) {
 PyObject* result_reduce(PyObject* self, PyObject*) {
     PyRef restore(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "_restore"));
     if (!restore) return nullptr;
+    if (!complete(self)) return nullptr;
     ResultObject* result = result_of(self);
-    PyObject* value = value_of(self);
-    if (!value) return nullptr;
-    return Py_BuildValue("(O(OOO))", restore.get(), value, result->category, result->variables);
+    return Py_BuildValue("(O(OOO))", restore.get(), result->value, result->category, result->variables);
 }
 
 // For to_pandas and to_arrow: the columns as Arrow buffers, None when the
 // value is not a table, column or array or was restored from a pickle.
 PyObject* result_arrow_columns(PyObject* self, PyObject*) {
-    const Value* payload = result_of(self)->payload;
+    const LazyResult* payload = result_of(self)->payload;
     if (!payload) Py_RETURN_NONE;
-    return columns_to_buffers(*payload);
+    return columns_to_buffers(payload->value);
 }
 
 // Notebooks show this; the markup is written in Python.
@@ -152,9 +177,9 @@ PyObject* new_evaluated_result(PyRef value, PyRef category, PyRef variables) {
     return reinterpret_cast<PyObject*>(self);
 }
 
-PyObject* new_lazy_result(const Value& payload, PyRef category, PyRef variables) {
-    auto held = std::make_unique<Value>(payload);
-    PyObject* self = new_evaluated_result(PyRef(), std::move(category), std::move(variables));
+PyObject* new_lazy_result(LazyResult payload) {
+    auto held = std::make_unique<LazyResult>(std::move(payload));
+    PyObject* self = new_evaluated_result(PyRef(), PyRef(), PyRef());
     if (self) result_of(self)->payload = held.release();
     return self;
 }

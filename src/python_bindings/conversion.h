@@ -34,8 +34,9 @@ PyObject* decimal_to_py(const Decimal& d);
 // may be a session's, which Python code run by the conversion could change.
 PyObject* variables_to_py(const VariableMap& variables);
 
-// `variables` of an entry function: a dict from str to value.
-std::optional<VariableMap> py_variables_to_map(PyObject* variables);
+// `variables` of an entry function, a dict from str to value, into `frame`
+// (empty); false with an error set.
+bool py_variables_to_frame(PyObject* variables, VariableFrame& frame);
 
 // A list of `items`, each converted by `convert` (a new reference or null).
 // Every item is built before the list exists: a list with empty slots must

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/small_vector.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
@@ -291,28 +292,30 @@ std::optional<Decimal> py_any_to_decimal(PyObject* borrowed) {
     return expected_number(object);
 }
 
-std::optional<VariableMap> py_variables_to_map(PyObject* variables) {
+bool py_variables_to_frame(PyObject* variables, VariableFrame& frame) {
     // Every name and value is held before any is converted: a value's own code
     // may change the dict.
-    std::vector<std::pair<PyRef, PyRef>> items;
+    SmallVector<std::pair<PyRef, PyRef>, 4> items;
     items.reserve(static_cast<size_t>(PyDict_Size(variables)));
     PyObject* name = nullptr;
     PyObject* object = nullptr;
     Py_ssize_t cursor = 0;
     while (PyDict_Next(variables, &cursor, &name, &object)) items.emplace_back(PyRef::borrow(name), PyRef::borrow(object));
-    VariableMap map;
+    VariableFrame::Slots slots;
+    slots.reserve(items.size());
     for (const auto& [key, value] : items) {
         if (!PyUnicode_Check(key.get())) {
             PyErr_Format(PyExc_TypeError, "variable names must be str, not %s", type_name(key.get()).c_str());
-            return std::nullopt;
+            return false;
         }
         auto text = utf8_of(key.get());
-        if (!text) return std::nullopt;
+        if (!text) return false;
         auto converted = py_to_value(value.get());
-        if (!converted) return std::nullopt;
-        map.insert_or_assign(std::string(*text), std::move(*converted));
+        if (!converted) return false;
+        slots.emplace_back(std::string(*text), std::move(*converted));
     }
-    return map;
+    frame = VariableFrame(std::move(slots));
+    return true;
 }
 
 }  // namespace zerith::bindings

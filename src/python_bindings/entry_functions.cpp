@@ -17,35 +17,35 @@ namespace zerith::bindings {
 namespace {
 
 struct Request {
-    std::string source;
-    VariableMap variables;
+    std::string_view source;  // the caller's str
+    VariableFrame variables;
 };
 
-// Both arguments are converted before any work is done.
-std::optional<Request> read_request(const char* function, const char* source_name, PyObject* const* args,
-                                    Py_ssize_t nargs, PyObject* kwnames) {
+// Both arguments are converted before any work is done, into `request`
+// (empty); false with an error set.
+bool read_request(const char* function, const char* source_name, PyObject* const* args, Py_ssize_t nargs,
+                  PyObject* kwnames, Request& request) {
     const Signature signature{function, {source_name, "variables"}, 1};
     PyObject* given[2] = {};
-    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return std::nullopt;
-    auto source = text_argument(signature, 0, given[0]);
-    if (!source) return std::nullopt;
-    if (!given[1] || given[1] == Py_None) return Request{std::move(*source), {}};
+    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return false;
+    auto source = text_view_argument(signature, 0, given[0]);
+    if (!source) return false;
+    request.source = *source;
+    if (!given[1] || given[1] == Py_None) return true;
     if (!PyDict_Check(given[1])) {
         raise_bad_argument(signature, 1, "dict or None", given[1]);
-        return std::nullopt;
+        return false;
     }
-    auto variables = py_variables_to_map(given[1]);
-    if (!variables) return std::nullopt;
-    return Request{std::move(*source), std::move(*variables)};
+    return py_variables_to_frame(given[1], request.variables);
 }
 
 CompiledPtr compile(const Request& request) {
-    return cached_compile(request.source, request.variables, default_functions(), 0, nullptr, nullptr);
+    return cached_compile(request.source, request.variables, builtins(), 0, nullptr, nullptr);
 }
 
-std::optional<Evaluated> run(Request request, RaiseError raise) {
+std::optional<Evaluated> run(Request& request, RaiseError raise) {
     CompiledPtr script = compile(request);
-    auto evaluated = run_compiled(*script, std::move(request.variables), default_functions(), nullptr, nullptr);
+    auto evaluated = run_compiled(*script, std::move(request.variables), builtins(), nullptr, nullptr);
     if (!evaluated) {
         raise(evaluated.error(), request.source);
         return std::nullopt;
@@ -53,22 +53,37 @@ std::optional<Evaluated> run(Request request, RaiseError raise) {
     return std::move(*evaluated);
 }
 
+// A run for its value alone; the script describes the value (type, names).
+struct ValueRun {
+    CompiledPtr script;
+    Value value;
+};
+
+std::optional<ValueRun> run_for_value(Request& request, RaiseError raise) {
+    CompiledPtr script = compile(request);
+    auto value = run_for_value(*script, Environment{std::move(request.variables), builtins()});
+    if (!value) {
+        raise(value.error(), request.source);
+        return std::nullopt;
+    }
+    return ValueRun{std::move(script), std::move(*value)};
+}
+
 PyObject* evaluate(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto request = read_request("evaluate", "expression", args, nargs, kwnames);
-    if (!request) return nullptr;
-    auto evaluated = run(std::move(*request), raise_zerith_error);
-    if (!evaluated) return nullptr;
-    return value_to_py(evaluated->value);
+    Request request;
+    if (!read_request("evaluate", "expression", args, nargs, kwnames, request)) return nullptr;
+    auto run = run_for_value(request, raise_zerith_error);
+    return run ? value_to_py(run->value) : nullptr;
 }
 
 PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto request = read_request("evaluate_script", "script", args, nargs, kwnames);
-    if (!request) return nullptr;
-    auto evaluated = run(std::move(*request), raise_zerith_error);
+    Request request;
+    if (!read_request("evaluate_script", "script", args, nargs, kwnames, request)) return nullptr;
+    auto evaluated = run(request, raise_zerith_error);
     if (!evaluated) return nullptr;
     PyRef value(value_to_py(evaluated->value));
     if (!value) return nullptr;
-    PyRef bindings(variables_to_py(evaluated->bindings));
+    PyRef bindings(variables_to_py(VariableMap(evaluated->bindings.begin(), evaluated->bindings.end())));
     if (!bindings) return nullptr;
     PyRef assigned(evaluated->assigned ? new_text(*evaluated->assigned) : Py_NewRef(Py_None));
     if (!assigned) return nullptr;
@@ -82,19 +97,19 @@ PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 PyObject* evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto request = read_request("evaluate_expression", "expression", args, nargs, kwnames);
-    if (!request) return nullptr;
-    auto evaluated = run(std::move(*request), raise_expression_error);
-    return evaluated ? evaluated_result(*evaluated) : nullptr;
+    Request request;
+    if (!read_request("evaluate_expression", "expression", args, nargs, kwnames, request)) return nullptr;
+    auto run = run_for_value(request, raise_expression_error);
+    return run ? evaluated_result(run->value, result_type(*run->script), run->script->variables) : nullptr;
 }
 
 // evaluate_expression by the simple road, which checks each statement as it goes.
 PyObject* reference_evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto request = read_request("_reference_evaluate_expression", "expression", args, nargs, kwnames);
-    if (!request) return nullptr;
-    auto evaluated = run_script_with(request->source, std::move(request->variables), default_functions(), nullptr);
+    Request request;
+    if (!read_request("_reference_evaluate_expression", "expression", args, nargs, kwnames, request)) return nullptr;
+    auto evaluated = run_script_with(request.source, std::move(request.variables), builtins(), nullptr);
     if (!evaluated) {
-        raise_expression_error(evaluated.error(), request->source);
+        raise_expression_error(evaluated.error(), request.source);
         return nullptr;
     }
     return evaluated_result(*evaluated);
@@ -119,37 +134,42 @@ PyObject* program_cache_hook(PyObject*, PyObject* const* args, Py_ssize_t nargs,
 }
 
 PyObject* check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto request = read_request("check", "expression", args, nargs, kwnames);
-    if (!request) return nullptr;
-    auto type = compiled_type(*compile(*request));
+    Request request;
+    if (!read_request("check", "expression", args, nargs, kwnames, request)) return nullptr;
+    auto type = compiled_type(*compile(request));
     if (!type) {
-        raise_zerith_error(type.error(), request->source);
+        raise_zerith_error(type.error(), request.source);
         return nullptr;
     }
     return new_text(type->text());
 }
 
 PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto request = read_request("render", "expression", args, nargs, kwnames);
-    if (!request) return nullptr;
-    auto evaluated = run(std::move(*request), raise_zerith_error);
-    if (!evaluated) return nullptr;
-    return new_text(render_result(evaluated->value, evaluated->type, terminal::colour_enabled()));
+    Request request;
+    if (!read_request("render", "expression", args, nargs, kwnames, request)) return nullptr;
+    auto run = run_for_value(request, raise_zerith_error);
+    if (!run) return nullptr;
+    return new_text(render_result(run->value, result_type(*run->script), terminal::colour_enabled()));
 }
 
 
 
 }  // namespace
 
+const FunctionTable& builtins() {
+    static const FunctionTable table = default_functions();
+    return table;
+}
+
 PyObject* names_to_py(const std::vector<std::string>& names) { return new_list(names, new_text); }
 
 PyObject* evaluated_result(const Evaluated& evaluated) {
-    PyRef category(new_text(evaluated.type.text()));
-    if (!category) return nullptr;
-    static const std::vector<std::string> none;
-    PyRef variables(names_to_py(evaluated.variables ? *evaluated.variables : none));
-    if (!variables) return nullptr;
-    return new_lazy_result(evaluated.value, std::move(category), std::move(variables));
+    return evaluated_result(evaluated.value, evaluated.type, evaluated.variables);
+}
+
+PyObject* evaluated_result(const Value& value, const Type& type,
+                           const std::shared_ptr<const std::vector<std::string>>& names) {
+    return new_lazy_result(LazyResult{value, type, names});
 }
 
 PyMethodDef* entry_test_hooks() {

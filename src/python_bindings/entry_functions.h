@@ -19,6 +19,10 @@ PyMethodDef* entry_test_hooks();
 
 // What evaluate_expression returns for a run: an EvaluatedResult.
 PyObject* evaluated_result(const Evaluated& evaluated);
+PyObject* evaluated_result(const Value& value, const Type& type,
+                           const std::shared_ptr<const std::vector<std::string>>& names);
+// The function table of every call outside a session, made once.
+const FunctionTable& builtins();
 // A list of str.
 PyObject* names_to_py(const std::vector<std::string>& names);
 

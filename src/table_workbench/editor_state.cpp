@@ -125,7 +125,8 @@ Result<Table> add_formula_column(const Table& current, const EditorColumn& colum
     std::string formula = rewrite_column_casts(column.formula, column_names(current));
     std::string source = extend_source(column.name, formula);
     if (!is_one_extend_call(source)) return fail_with(column.name + ": formula must be a single expression.");
-    VariableMap variables{{"data", make_value(current)}};
+    VariableFrame variables;
+    variables.insert_or_assign("data", make_value(current));
     auto evaluated = run_script_with(source, std::move(variables), default_functions(), nullptr);
     if (!evaluated) return fail_with(column.name + ": " + evaluated.error().message);
     const Table* table = payload_of<Table>(evaluated->value);

@@ -25,6 +25,12 @@ void schedule_next_check(detail::WorkMeter& m) {
     m.next_check = std::max(next, m.steps + 1);
 }
 
+void start_count(detail::WorkMeter& m, WorkLimits limits) {
+    m = detail::WorkMeter{};
+    m.limits = limits;
+    schedule_next_check(m);
+}
+
 std::unexpected<ExpressionError> stop(std::string_view reason) {
     detail::meter.stopped = reason;
     detail::meter.next_check = detail::meter.steps;  // every later step fails at once
@@ -39,13 +45,15 @@ WorkLimits tighter(const WorkLimits& a, const WorkLimits& b) {
 
 void set_interrupt_poll(InterruptPoll poll) { interrupt_poll.store(poll); }
 
-WorkScope::WorkScope(WorkLimits limits) : saved_(detail::meter) {
-    detail::meter = detail::WorkMeter{};
-    detail::meter.limits = limits;
-    schedule_next_check(detail::meter);
+WorkScope::WorkScope(WorkLimits limits) {
+    detail::WorkMeter& m = detail::meter;  // one look-up of the thread's meter
+    saved_ = m;
+    start_count(m, limits);
 }
 
 WorkScope::~WorkScope() { detail::meter = saved_; }
+
+void restart_work(WorkLimits limits) { start_count(detail::meter, limits); }
 
 namespace detail {
 

@@ -57,6 +57,12 @@ private:
     detail::WorkMeter saved_;
 };
 
+// Starts the count of the current scope afresh under `limits`, as a scope
+// opened here would; the scope's end still brings back the count before it.
+// A call whose budget is known only once its arguments are read uses it
+// instead of opening a second scope.
+void restart_work(WorkLimits limits);
+
 // One unit of work; cheap unless a poll or a budget is due.
 inline Result<void> charge_step() {
     detail::WorkMeter& m = detail::meter;  // one look-up of the thread's meter

@@ -3,17 +3,12 @@
 #include "engine/evaluator/evaluator.h"
 #include "engine/evaluator/row_frame.h"
 #include "engine/evaluator/row_scope.h"
+#include "engine/evaluator/statements.h"
 #include "engine/evaluator/type_checker.h"
 
 namespace zerith {
 
 namespace {
-
-TypeMap types_of(const std::unordered_map<std::string, Value>& values) {
-    TypeMap types;
-    for (const auto& [name, value] : values) types.emplace(name, type_of(value));
-    return types;
-}
 
 // Names of calls in the body: a call can reach a function value held in a
 // variable (`let g = |y: int| y; |x: int| g(x)`), which must be captured too.
@@ -42,7 +37,7 @@ Result<NodePtr> slotted_body(const Closure& closure, size_t base, const Function
 
 Result<Value> make_closure(const Closure& closure, const Environment& env, const RowScope* row) {
     TRY(std::vector<Type> param_types, closure_parameter_types(closure, env.functions));
-    TypeMap static_env = types_of(env.variables);
+    TypeMap static_env = static_types(env.variables);
     for (size_t i = 0; i < param_types.size(); ++i) static_env.insert_or_assign(closure.params[i].name, param_types[i]);
     std::optional<TypeMap> row_types;
     if (row) row_types = row->types();
@@ -51,7 +46,8 @@ Result<Value> make_closure(const Closure& closure, const Environment& env, const
     auto captured = std::make_shared<Environment>();
     captured->functions = env.functions;
     auto capture = [&](const std::string& name) {
-        if (auto it = env.variables.find(name); it != env.variables.end()) captured->variables.insert(*it);
+        if (auto it = env.variables.find(name); it != env.variables.end())
+            captured->variables.insert_or_assign(it->first, it->second);
     };
     for (const auto& name : variables_in(*closure.body)) capture(name);
     for (const auto& name : called_names(*closure.body)) capture(name);

@@ -62,12 +62,18 @@ CompiledPtr compile_script(std::string_view source, const TypeMap& variable_type
         script->types.push_back(std::move(*type));
     }
     script->variables = std::make_shared<const std::vector<std::string>>(names_used(script->statements));
+    script->single = !script->error && script->statements.size() == 1 &&
+                     std::holds_alternative<ExpressionStmt>(script->statements.front());
     fold_checked(*script);
     return script;
 }
 
-Result<Evaluated> run_compiled(const CompiledScript& script, VariableMap variables, FunctionTable functions,
+Result<Evaluated> run_compiled(const CompiledScript& script, VariableFrame variables, FunctionTable functions,
                                const ModuleLoader* loader, const ModuleSet* already_imported) {
+    if (script.single) {
+        TRY(Value value, run_for_value(script, Environment{std::move(variables), std::move(functions)}));
+        return Evaluated{std::move(value), script.types.front(), script.variables, std::nullopt, {}, {}, {}};
+    }
     // Only declarations read the static environment and the imported modules.
     std::optional<TypeMap> types;
     ModuleSet imported;
@@ -104,9 +110,20 @@ Result<Evaluated> run_compiled(const CompiledScript& script, VariableMap variabl
     return result;
 }
 
+Result<Value> run_for_value(const CompiledScript& script, Environment&& env) {
+    if (script.single) return evaluate_top(*std::get<ExpressionStmt>(script.statements.front()).expr, env);
+    TRY(Evaluated run, run_compiled(script, std::move(env.variables), std::move(env.functions), nullptr, nullptr));
+    return std::move(run.value);
+}
+
+const Type& result_type(const CompiledScript& script) {
+    static const Type blank = Type::flat("blank");
+    return script.types.empty() ? blank : script.types.back();
+}
+
 Result<Type> compiled_type(const CompiledScript& script) {
     if (script.error) return std::unexpected(*script.error);
-    return script.types.empty() ? Type::flat("blank") : script.types.back();
+    return result_type(script);
 }
 
 }  // namespace zerith

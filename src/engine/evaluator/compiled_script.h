@@ -28,6 +28,8 @@ struct CompiledScript {
     // Names used, sorted, distinct (none when the source does not parse).
     std::shared_ptr<const std::vector<std::string>> variables = std::make_shared<const std::vector<std::string>>();
     bool declares = false;               // holds declarations or imports
+    // One expression that passed checking: its value is the whole run.
+    bool single = false;
 };
 using CompiledPtr = std::shared_ptr<const CompiledScript>;
 
@@ -35,8 +37,15 @@ CompiledPtr compile_script(std::string_view source, const TypeMap& types, const 
                            const ModuleLoader* loader, const ModuleSet* already_imported);
 
 // Runs a compiled script against values of the types it was compiled for.
-Result<Evaluated> run_compiled(const CompiledScript& script, VariableMap variables, FunctionTable functions,
+Result<Evaluated> run_compiled(const CompiledScript& script, VariableFrame variables, FunctionTable functions,
                                const ModuleLoader* loader, const ModuleSet* already_imported);
+
+// The value of a run, for callers that want nothing else: a `single` script
+// has no bindings, declarations or imports to collect, so it is evaluated
+// straight against `env`.
+Result<Value> run_for_value(const CompiledScript& script, Environment&& env);
+// The type of a successful run's value.
+const Type& result_type(const CompiledScript& script);
 
 // The type of the last statement, or the parse or check error: what check() answers.
 Result<Type> compiled_type(const CompiledScript& script);

@@ -22,7 +22,7 @@ constexpr size_t MAX_BYTES = size_t{64} << 20;
 // Least recently used first out, bounded in entries and in estimated bytes.
 class ProgramCache {
 public:
-    CompiledPtr find(const std::string& key) {
+    CompiledPtr find(std::string_view key) {
         std::lock_guard lock(mutex_);
         if (!enabled_) return nullptr;
         auto it = index_.find(key);
@@ -80,23 +80,26 @@ ProgramCache& cache() {
     return instance;
 }
 
-// Source, declarations and the variables' names and types, sorted by name.
-// The separators cannot occur in a name or a type text.
-std::string cache_key(std::string_view source, const VariableMap& variables, uint64_t declarations_version) {
-    std::vector<const VariableMap::value_type*> entries;
-    entries.reserve(variables.size());
-    for (const auto& entry : variables) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
-    std::string key(source);
+// Source, declarations and the variables' names and types (in the frame's
+// order, which depends on the names alone), written over `key`. The
+// separators cannot occur in a name or a type text.
+void write_key(std::string& key, std::string_view source, const VariableFrame& variables,
+               uint64_t declarations_version) {
+    key.assign(source);
     key += '\0';
     key += std::to_string(declarations_version);
-    for (const auto* entry : entries) {
+    for (const auto& [name, value] : variables) {
         key += '\0';
-        key += entry->first;
+        key += name;
         key += '\x01';
-        if (std::string_view flat = flat_type_name(entry->second); !flat.empty()) key += flat;
-        else key += type_of(entry->second).text();
+        if (std::string_view flat = flat_type_name(value); !flat.empty()) key += flat;
+        else key += type_of(value).text();
     }
+}
+
+// Found once per call: each use of a thread-local costs a look-up.
+[[gnu::noinline]] std::string& key_buffer() {
+    static thread_local std::string key;
     return key;
 }
 
@@ -107,12 +110,15 @@ uint64_t next_declarations_version() {
     return ++last;
 }
 
-CompiledPtr cached_compile(std::string_view source, const VariableMap& variables, const FunctionTable& functions,
+CompiledPtr cached_compile(std::string_view source, const VariableFrame& variables, const FunctionTable& functions,
                            uint64_t declarations_version, const ModuleLoader* loader,
                            const ModuleSet* already_imported) {
     if (loader) return compile_script(source, static_types(variables), functions, loader, already_imported);
-    std::string key = cache_key(source, variables, declarations_version);
-    if (CompiledPtr hit = cache().find(key)) return hit;
+    // A hit, the common case, allocates no key: the thread writes it over its last one.
+    std::string& lookup = key_buffer();
+    write_key(lookup, source, variables, declarations_version);
+    if (CompiledPtr hit = cache().find(lookup)) return hit;
+    std::string key = lookup;
     CompiledPtr script = compile_script(source, static_types(variables), functions, loader, already_imported);
     size_t bytes = key.size() + source.size() * TREE_BYTES_PER_SOURCE_BYTE;
     cache().insert(std::move(key), script, bytes);

@@ -18,7 +18,7 @@ uint64_t next_declarations_version();
 // cache when the same source met the same names, types and declarations
 // before. A table with a module loader is never cached: the loader may answer
 // differently next time.
-CompiledPtr cached_compile(std::string_view source, const VariableMap& variables, const FunctionTable& functions,
+CompiledPtr cached_compile(std::string_view source, const VariableFrame& variables, const FunctionTable& functions,
                            uint64_t declarations_version, const ModuleLoader* loader,
                            const ModuleSet* already_imported);
 

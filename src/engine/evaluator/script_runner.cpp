@@ -13,7 +13,7 @@ Result<std::vector<Statement>> parse_source(std::string_view source) {
     return parse_script(source);
 }
 
-Result<Evaluated> run_script_with(std::string_view source, VariableMap variables, FunctionTable functions,
+Result<Evaluated> run_script_with(std::string_view source, VariableFrame variables, FunctionTable functions,
                                   const ModuleLoader* loader, const ModuleSet* already_imported) {
     TRY(std::vector<Statement> statements, parse_source(source));
     TypeMap types = static_types(variables);

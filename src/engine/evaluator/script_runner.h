@@ -22,7 +22,7 @@ struct Evaluated {
     // Names used, sorted, distinct; shared with the compiled script, so a run copies none.
     std::shared_ptr<const std::vector<std::string>> variables;
     std::optional<std::string> assigned; // the last statement's let name
-    VariableMap bindings;                // every let of the run
+    VariableFrame bindings;              // every let of the run
     SpecMap functions;                   // everything declared or imported
     std::vector<std::string> imported;   // modules this run imported
 };
@@ -42,7 +42,7 @@ Result<std::vector<Statement>> parse_source(std::string_view source);
 // reference the compiled road (compiled_script.h) is tested against.
 // `already_imported` names modules a session imported earlier: importing one
 // of them again is a no-op, as within one run.
-Result<Evaluated> run_script_with(std::string_view source, VariableMap variables,
+Result<Evaluated> run_script_with(std::string_view source, VariableFrame variables,
                                   FunctionTable functions, const ModuleLoader* loader,
                                   const ModuleSet* already_imported = nullptr);
 

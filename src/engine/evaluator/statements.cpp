@@ -15,12 +15,6 @@ std::string collision_kind(const FunctionSpec& spec) {
 
 }  // namespace
 
-TypeMap static_types(const VariableMap& variables) {
-    TypeMap types;
-    for (const auto& [name, value] : variables) types.emplace(name, type_of(value));
-    return types;
-}
-
 Result<void> check_let_name(const LetStmt& let, const FunctionTable& functions) {
     if (SpecPtr spec = functions.find(let.name))
         return fail_with(quote_name(let.name) + " is already declared as " + collision_kind(*spec) +

@@ -7,8 +7,13 @@
 
 namespace zerith {
 
-// The static environment of a set of variables: each value's type.
-TypeMap static_types(const VariableMap& variables);
+// The static environment of a set of variables (a map or a frame): each value's type.
+template <class Variables>
+TypeMap static_types(const Variables& variables) {
+    TypeMap types;
+    for (const auto& [name, value] : variables) types.emplace(name, type_of(value));
+    return types;
+}
 // A `let` may not name a function, struct or enum of the table.
 Result<void> check_let_name(const LetStmt& let, const FunctionTable& functions);
 // Registers a declaration, or performs an import, into `into`.

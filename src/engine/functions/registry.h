@@ -12,6 +12,7 @@
 
 #include "engine/parser/syntax_tree.h"
 #include "engine/values/value.h"
+#include "engine/values/variable_frame.h"
 
 namespace zerith {
 
@@ -38,12 +39,11 @@ private:
     std::shared_ptr<const SpecMap> base_;
     SpecMap own_;
 };
-using VariableMap = std::unordered_map<std::string, Value>;
 // What [name] reads inside row-scoped functions (engine/evaluator/row_frame.h).
 class RowScope;
 
 struct Environment {
-    VariableMap variables;
+    VariableFrame variables;
     FunctionTable functions;
 };
 

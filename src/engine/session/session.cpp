@@ -7,8 +7,8 @@ namespace zerith {
 
 namespace {
 
-CompiledPtr compile_in(const Calculator& session, std::string_view source) {
-    return cached_compile(source, session.variables, session.functions, session.declarations_version,
+CompiledPtr compile_in(const Calculator& session, const VariableFrame& variables, std::string_view source) {
+    return cached_compile(source, variables, session.functions, session.declarations_version,
                           session.module_loader.get(), &session.imported);
 }
 
@@ -25,7 +25,8 @@ void commit_run(Calculator& session, const SessionRun& session_run) {
             session.mutability[let->name] = mutability_after(*let, session.mutability);
     }
     // `_` is the last bare result; a let or a declaration unbinds it.
-    if (run.assigned || run.type == Type::flat("blank")) session.variables.erase("_");
+    static const Type blank = Type::flat("blank");
+    if (run.assigned || run.type == blank) session.variables.erase("_");
     else session.variables.insert_or_assign("_", run.value);
 }
 
@@ -39,11 +40,14 @@ Result<Type> check_in_session(const Calculator& session, std::string_view source
 }
 
 Result<SessionRun> run_in_session(const Calculator& session, std::string_view source) {
-    CompiledPtr script = compile_in(session, source);
+    // The run works on its own copy of the session's variables.
+    VariableFrame variables = session.variables;
+    CompiledPtr script = compile_in(session, variables, source);
     // A parse error comes first, then the rebinding rules, then the run.
     if (!script->parsed) return std::unexpected(*script->error);
-    TRY_VOID(check_session_statements(session, script->statements, ExpressionChecks::Skip));
-    TRY(Evaluated run, run_compiled(*script, session.variables, session.functions, session.module_loader.get(),
+    // Only lets and declarations have rebinding rules to pass.
+    if (!script->single) TRY_VOID(check_session_statements(session, script->statements, ExpressionChecks::Skip));
+    TRY(Evaluated run, run_compiled(*script, std::move(variables), session.functions, session.module_loader.get(),
                                     &session.imported));
     return SessionRun{std::move(run), std::move(script)};
 }

@@ -14,7 +14,7 @@
 namespace zerith {
 
 struct Calculator {
-    VariableMap variables;  // including "_"
+    VariableFrame variables;  // including "_"
     FunctionTable functions;
     // Every name a `let` of this session bound: true when it may be bound again.
     std::unordered_map<std::string, bool> mutability;
