@@ -1,6 +1,7 @@
 // A vector that keeps its first N elements inside itself, so a small one
-// never touches the heap. Only what the engine's frames need: append,
-// remove the last, index, iterate, clear.
+// never touches the heap, and leaves those places unconstructed until used.
+// Only what the engine's frames and tree walks need: append, remove the
+// last, index, iterate, clear.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +69,12 @@ public:
     void push_back(const T& item) { emplace_back(item); }
     void push_back(T&& item) { emplace_back(std::move(item)); }
     void pop_back() { std::destroy_at(data_ + --size_); }
+    // Removes the last element and hands it over (the explicit stacks of tree walks).
+    T take_last() {
+        T item = std::move(data_[size_ - 1]);
+        pop_back();
+        return item;
+    }
 
     // Back to empty and inline.
     void clear() {

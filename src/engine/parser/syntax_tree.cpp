@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/parser/inline_stack.h"
+#include "platform/small_vector.h"
 #include "platform/ascii_case.h"
 
 namespace zerith {
@@ -11,12 +11,12 @@ namespace zerith {
 namespace {
 
 // Nodes waiting to be released.
-using PendingNodes = InlineStack<NodePtr, 16>;
+using PendingNodes = SmallVector<NodePtr, 16>;
 
 // Moves the children a node owns into `out`, leaving it childless.
 void take_children(NodeData& data, PendingNodes& out) {
     for_each_child(data, [&](NodePtr& child) {
-        if (child) out.push(std::move(child));
+        if (child) out.push_back(std::move(child));
     });
 }
 
@@ -27,10 +27,10 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
         size_t closure_mark;  // closures: names found below are filtered on exit
         bool exiting;
     };
-    InlineStack<Frame, 32> stack;
-    stack.push({&root, 0, false});
+    SmallVector<Frame, 32> stack;
+    stack.push_back({&root, 0, false});
     while (!stack.empty()) {
-        Frame frame = stack.pop();
+        Frame frame = stack.take_last();
         const Node& node = *frame.node;
         if (frame.exiting) {
             const auto& params = node.as<Closure>().params;
@@ -44,9 +44,9 @@ void collect_variables(const Node& root, std::vector<std::string>& out) {
             continue;
         }
         if (node.is<Identifier>()) out.push_back(node.as<Identifier>().name);
-        if (node.is<Closure>()) stack.push({&node, out.size(), true});
+        if (node.is<Closure>()) stack.push_back({&node, out.size(), true});
         for_each_child(node.data, [&](const NodePtr& child) {
-            if (child) stack.push({child.get(), 0, false});
+            if (child) stack.push_back({child.get(), 0, false});
         });
     }
 }
@@ -119,7 +119,7 @@ Node::~Node() {
     PendingNodes pending;
     take_children(data, pending);
     while (!pending.empty()) {
-        NodePtr child = pending.pop();
+        NodePtr child = pending.take_last();
         // Only a node we hold the last reference to is released here, so its
         // children are detached first and its own destructor recurses no deeper.
         if (child.use_count() == 1) take_children(const_cast<Node&>(*child).data, pending);
