@@ -11,28 +11,20 @@ import importlib.util
 import json
 import pathlib
 
-from zerith import _zerith
-
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TARGET = ROOT / "tests" / "parse_expectations.jsonl"
 
 
-def corpus():
-    found = importlib.util.spec_from_file_location("compiled_programs", ROOT / "tests" / "test_compiled_programs.py")
+def test_module(name):
+    found = importlib.util.spec_from_file_location(name, ROOT / "tests" / f"{name}.py")
     module = importlib.util.module_from_spec(found)
     found.loader.exec_module(module)
-    return module.corpus()
-
-
-def parsed(source):
-    try:
-        return [source, _zerith._frontend("parse_positions", source)]
-    except ValueError as error:
-        return [source, *error.args]
+    return module
 
 
 def main():
-    lines = [json.dumps(parsed(source), ensure_ascii=False) for source in corpus()]
+    parse = test_module("test_parse_expectations").parse
+    lines = [json.dumps(parse(source), ensure_ascii=False) for source in test_module("test_compiled_programs").corpus()]
     TARGET.write_text("\n".join(lines) + "\n", encoding="utf-8")
     print(f"{len(lines)} sources -> {TARGET.relative_to(ROOT)}")
 
