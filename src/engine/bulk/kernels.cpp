@@ -64,11 +64,14 @@ template <class Op>
 std::optional<TypedVector> decimal_arith(const TypedVector& a, const TypedVector& b, Op op) {
     TypedVector out = shell(a, b, Lane::Decimal);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
-    out.decimals.reserve(n);
+    out.decimals.resize(n);
+    const Decimal* x = a.decimals.data();
+    const Decimal* y = b.decimals.data();
+    Decimal* o = out.decimals.data();
     for (size_t i = 0; i < n; ++i) {
-        std::optional<Decimal> r = op(a.decimals[i * sa], b.decimals[i * sb]);
+        std::optional<Decimal> r = op(x[i * sa], y[i * sb]);
         if (!r) return std::nullopt;
-        out.decimals.push_back(*r);
+        o[i] = *r;
     }
     return out;
 }
@@ -216,12 +219,16 @@ std::optional<TypedVector> regathered(size_t n, size_t rows, bool constant, Appl
 
 // The amount as a quantity of `kind` would hold it: rounded to its places
 // (`places`, looked up once per column).
-std::optional<Decimal> quantity_amount(Result<Decimal> amount, QuantityKind kind, uint32_t places) {
-    if (!amount) return std::nullopt;
-    if (amount->scale <= places && !amount->is_infinite()) return *amount;
-    auto q = Quantity::make(*amount, kind);
+std::optional<Decimal> quantity_amount(const Decimal& amount, QuantityKind kind, uint32_t places) {
+    if (amount.scale <= places && !amount.is_infinite()) return amount;
+    auto q = Quantity::make(amount, kind);
     if (!q) return std::nullopt;
     return q->amount;
+}
+
+std::optional<Decimal> quantity_amount(const Result<Decimal>& amount, QuantityKind kind, uint32_t places) {
+    if (!amount) return std::nullopt;
+    return quantity_amount(*amount, kind, places);
 }
 
 // Quantities as the operator table combines them: amounts of one kind added
