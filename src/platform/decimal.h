@@ -41,7 +41,7 @@ struct Decimal {
     static Decimal from_int(int64_t value);
     // The largest magnitude, 2^96 - 1 at scale 0; stands for infinity.
     static Decimal infinity(bool negative = false);
-    bool is_infinite() const;
+    bool is_infinite() const { return scale == 0 && mantissa() == MAX_MANTISSA; }
 };
 
 // Message used for every decimal result that does not fit.

@@ -12,8 +12,6 @@ Decimal Decimal::from_int(int64_t value) {
 
 Decimal Decimal::infinity(bool negative) { return from_parts(MAX_MANTISSA, 0, negative); }
 
-bool Decimal::is_infinite() const { return scale == 0 && mantissa() == MAX_MANTISSA; }
-
 Decimal decimal_negate(const Decimal& d) {
     Decimal out = d;
     out.negative = !d.negative;
