@@ -26,9 +26,10 @@ uint64_t remaining(const LazySequence& s, int64_t current, uint64_t cap) {
 
 }  // namespace
 
-std::shared_ptr<const PureTransform> pure_transform(const NodePtr& expression, const Environment& env,
+std::shared_ptr<const PureTransform> pure_transform(const NodePtr& expression,
+                                                    const std::shared_ptr<const Environment>& env,
                                                     const RowScope* enclosing) {
-    if (enclosing || !is_pure_row_expression(*expression, env)) return nullptr;
+    if (enclosing || !is_pure_row_expression(*expression, *env)) return nullptr;
     return std::make_shared<const PureTransform>(PureTransform{expression, env});
 }
 
@@ -55,8 +56,8 @@ std::optional<Value> try_bulk_take(const LazySequence& s, uint64_t wanted, uint6
             if (values->rows == 0) break;
             const PureTransform& pure = *transform.pure;
             auto next = transform.kind == LazyTransformKind::Map
-                            ? bulk_map(values, *pure.expression, pure.env, attempt)
-                            : bulk_filter(values, *pure.expression, pure.env, attempt);
+                            ? bulk_map(values, *pure.expression, *pure.env, attempt)
+                            : bulk_filter(values, *pure.expression, *pure.env, attempt);
             if (!next) return std::nullopt;
             values = std::move(*next);
         }

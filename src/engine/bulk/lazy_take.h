@@ -12,12 +12,13 @@ namespace zerith {
 
 struct PureTransform {
     NodePtr expression;
-    Environment env;
+    std::shared_ptr<const Environment> env;
 };
 
 // What build_transform keeps for the column road: nothing when the
 // expression is not pure or reads an enclosing row scope.
-std::shared_ptr<const PureTransform> pure_transform(const NodePtr& expression, const Environment& env,
+std::shared_ptr<const PureTransform> pure_transform(const NodePtr& expression,
+                                                    const std::shared_ptr<const Environment>& env,
                                                     const RowScope* enclosing);
 
 std::optional<Value> try_bulk_take(const LazySequence& sequence, uint64_t wanted, uint64_t examination_limit);

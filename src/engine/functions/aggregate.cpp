@@ -134,40 +134,34 @@ std::optional<Decimal> exact_total(const std::vector<Decimal>& decimals) {
     return Decimal::from_parts(static_cast<u128>(negative ? -total : total), scale, negative);
 }
 
-// The total of a column held unboxed, without boxing a cell; nullopt for
-// other arguments, which take the general road.
-std::optional<Result<Value>> unboxed_total(const std::vector<Value>& args) {
-    if (args.size() != 1 || !args[0].is<std::shared_ptr<const Column>>()) return std::nullopt;
-    const Cells& cells = *args[0].as<std::shared_ptr<const Column>>()->cells;
-    if (cells.size() == 0) return std::nullopt;
-    auto total = [&]() -> Result<Value> {
-        switch (cells.lane()) {
-            case CellLane::Int: {
-                int64_t sum = 0;
-                for (int64_t i : cells.ints()) {
-                    TRY(sum, checked_add(sum, i));
-                }
-                return Value::integer(sum);
-            }
-            case CellLane::Decimal: {
-                if (auto sum = exact_total(cells.decimals())) return Value::decimal(*sum);
-                TRY(Decimal sum, decimal_total(cells.decimals(), itself));
-                return Value::decimal(sum);
-            }
-            default: {
-                std::optional<Decimal> exact = exact_total(cells.decimals());
-                TRY(Decimal sum, exact ? Result<Decimal>(*exact) : decimal_total(cells.decimals(), itself));
-                TRY(Quantity q, Quantity::make(sum, cells.kind()));
-                return Value(q);
-            }
+Result<Decimal> decimals_total(const std::vector<Decimal>& decimals) {
+    if (auto exact = exact_total(decimals)) return *exact;
+    return decimal_total(decimals, itself);
+}
+
+// The total of an int, decimal or quantity lane, without boxing a cell.
+Result<Value> lane_total(const Cells& cells) {
+    if (cells.lane() == CellLane::Int) {
+        int64_t sum = 0;
+        for (int64_t i : cells.ints()) {
+            TRY(sum, checked_add(sum, i));
         }
-    };
-    switch (cells.lane()) {
-        case CellLane::Int:
-        case CellLane::Decimal:
-        case CellLane::Quantity: return total();
-        default: return std::nullopt;
+        return Value::integer(sum);
     }
+    TRY(Decimal sum, decimals_total(cells.decimals()));
+    if (cells.lane() == CellLane::Decimal) return Value::decimal(sum);
+    TRY(Quantity q, Quantity::make(sum, cells.kind()));
+    return Value(q);
+}
+
+// A column held unboxed in a summable lane; null for other arguments, which
+// take the general road.
+const Cells* summable_cells(const std::vector<Value>& args) {
+    if (args.size() != 1 || !args[0].is<std::shared_ptr<const Column>>()) return nullptr;
+    const Cells& cells = *args[0].as<std::shared_ptr<const Column>>()->cells;
+    const bool summable =
+        cells.lane() == CellLane::Int || cells.lane() == CellLane::Decimal || cells.lane() == CellLane::Quantity;
+    return summable && cells.size() > 0 ? &cells : nullptr;
 }
 
 bool any_decimal(const std::vector<Value>& values) {
@@ -177,7 +171,7 @@ bool any_decimal(const std::vector<Value>& values) {
 }  // namespace
 
 Result<Value> sum_values(std::vector<Value>& args) {
-    if (auto total = unboxed_total(args)) return std::move(*total);
+    if (const Cells* cells = summable_cells(args)) return lane_total(*cells);
     const auto& values = aggregate_sequence(args);
     if (values.empty()) return fail_with("sum() requires at least one value.");
     const Value& first = values[0];

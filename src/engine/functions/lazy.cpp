@@ -121,12 +121,14 @@ Result<Value> take_impl(std::vector<Value>& args) {
 
 LazyTransform build_transform(LazyTransformKind kind, NodePtr expression, const Environment& env,
                               const EvaluateCallback& evaluate, const RowScope* enclosing) {
-    auto pure = pure_transform(expression, env, enclosing);
-    auto apply = [expression = std::move(expression), env, evaluate,
+    // One copy of the environment, shared by the element road and the column road.
+    auto shared_env = std::make_shared<const Environment>(env);
+    auto pure = pure_transform(expression, shared_env, enclosing);
+    auto apply = [expression = std::move(expression), shared_env, evaluate,
                   outer = CapturedRowScope::of(enclosing)](std::vector<Value>& args) -> Result<Value> {
         // Read in place, not moved: a filter hands its argument on when it keeps it.
         RowScope scope(&args.front(), nullptr, outer ? outer->scope() : nullptr);
-        auto result = evaluate(*expression, env, &scope);
+        auto result = evaluate(*expression, *shared_env, &scope);
         if (!result) return std::unexpected(at_position(std::move(result).error(), expression->position));
         return result;
     };

@@ -25,17 +25,8 @@ std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) 
     return out;
 }
 
-template <class T>
-std::vector<T> joined(const std::vector<T>& a, const std::vector<T>& b) {
-    std::vector<T> out;
-    out.reserve(a.size() + b.size());
-    out.insert(out.end(), a.begin(), a.end());
-    out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
 
-}  // namespace
-
+// The lane every value can be stored in, or Boxed.
 CellLane common_lane(const std::vector<Value>& values) {
     if (values.empty()) return CellLane::Boxed;
     auto lane = lane_of(values.front());
@@ -47,6 +38,8 @@ CellLane common_lane(const std::vector<Value>& values) {
     }
     return *lane;
 }
+
+}  // namespace
 
 CellsPtr Cells::of(std::vector<Value> values) {
     auto cells = std::make_shared<Cells>();
@@ -174,19 +167,6 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
             break;
         }
     }
-    return cells;
-}
-
-CellsPtr Cells::concat(const Cells& more) const {
-    const bool same_lane = lane_ == more.lane_ && (lane_ != CellLane::Quantity || kind_ == more.kind_);
-    if (!same_lane || lane_ == CellLane::Boxed || lane_ == CellLane::Text) {
-        return of(joined(values(), more.values()));
-    }
-    auto cells = shell(lane_, rows_ + more.rows_, kind_);
-    cells->ints_ = joined(ints_, more.ints_);
-    cells->decimals_ = joined(decimals_, more.decimals_);
-    cells->bools_ = joined(bools_, more.bools_);
-    cells->days_ = joined(days_, more.days_);
     return cells;
 }
 

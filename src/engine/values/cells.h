@@ -62,8 +62,6 @@ public:
 
     // The rows named, in that order, in this lane.
     CellsPtr take(std::span<const size_t> rows) const;
-    // Every row of this, then every row of `more`.
-    CellsPtr concat(const Cells& more) const;
 
     Cells() = default;
     Cells(const Cells&) = delete;
@@ -84,8 +82,5 @@ private:
     mutable std::once_flag boxed_once_;
     mutable std::vector<Value> boxed_;
 };
-
-// The lane every value can be stored in, or Boxed.
-CellLane common_lane(const std::vector<Value>& values);
 
 }  // namespace zerith
