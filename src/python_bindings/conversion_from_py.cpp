@@ -13,6 +13,7 @@
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
 #include "python_bindings/conversion_collections.h"
+#include "python_bindings/decimal_crossing.h"
 #include "python_bindings/python_classes.h"
 
 namespace zerith::bindings {
@@ -71,8 +72,12 @@ std::optional<Decimal> parse_decimal_text(std::string_view text) {
     return *parsed;
 }
 
-// A Decimal's own text is exact and, for the real class, costs no Python code.
+// A Decimal's own text is exact and, for the real class, costs no Python code;
+// most values of the real class need not even be shown.
 std::optional<Decimal> decimal_of(PyObject* object) {
+    if (PyObject* exact = decimal_class_if_imported(); Py_TYPE(object) == reinterpret_cast<PyTypeObject*>(exact)) {
+        if (auto direct = read_decimal_directly(exact, object)) return direct;
+    }
     PyRef text(PyObject_Str(object));
     if (!text) {
         refuse(object);

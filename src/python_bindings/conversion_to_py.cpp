@@ -10,6 +10,7 @@
 #include "engine/values/collection.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
+#include "python_bindings/decimal_crossing.h"
 #include "python_bindings/py_ref.h"
 #include "python_bindings/python_classes.h"
 
@@ -92,6 +93,7 @@ Overloaded(F...) -> Overloaded<F...>;
 PyObject* decimal_to_py(const Decimal& d) {
     PyObject* cls = decimal_class();
     if (!cls) return nullptr;
+    if (PyObject* made = make_decimal_directly(cls, d); made || PyErr_Occurred()) return made;
     PyRef text(new_text(decimal_to_string(d)));
     if (!text) return nullptr;
     return PyObject_CallFunctionObjArgs(cls, text.get(), nullptr);

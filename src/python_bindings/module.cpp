@@ -4,6 +4,7 @@
 #include "python_bindings/boundary.h"
 #include "python_bindings/bulk_hook.h"
 #include "python_bindings/classes.h"
+#include "python_bindings/decimal_crossing.h"
 #include "python_bindings/entry_functions.h"
 #include "python_bindings/function_docs.h"
 #include "python_bindings/program.h"
@@ -19,6 +20,7 @@ PyMethodDef METHODS[] = {
     {"_civil", zerith::bindings::civil_hook, METH_VARARGS, nullptr},
     {"_frontend", zerith::bindings::frontend_hook, METH_VARARGS, nullptr},
     {"_bulk_kernels", zerith::bindings::bulk_kernels_hook, METH_VARARGS, nullptr},
+    {"_decimal_crossing", zerith::bindings::decimal_crossing_hook, METH_VARARGS, nullptr},
     {"_function_docs", zerith::bindings::guarded_method<zerith::bindings::function_docs>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
