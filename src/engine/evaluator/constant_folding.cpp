@@ -32,7 +32,7 @@ NodePtr fold_unary(const Node& written, const Value& operand) {
     const auto& op = written.as<UnaryOp>();
     const OperatorRule* rule = op.rule.get();
     if (!rule || rule->left_kind != flat_kind(operand)) return nullptr;
-    return literal_of((*rule->unary)(operand), written.position);
+    return literal_of(rule->unary(operand), written.position);
 }
 
 NodePtr fold_binary(const Node& written, const Value& left, const Value& right) {
@@ -41,7 +41,7 @@ NodePtr fold_binary(const Node& written, const Value& left, const Value& right) 
     if (op.op == "=" || op.op == "<>") return nullptr;
     const OperatorRule* rule = op.rule.get();
     if (!rule || rule->left_kind != flat_kind(left) || rule->right_kind != flat_kind(right)) return nullptr;
-    return literal_of((*rule->binary)(left, right), written.position);
+    return literal_of(rule->apply(left, right), written.position);
 }
 
 NodePtr fold(const NodePtr& node) {

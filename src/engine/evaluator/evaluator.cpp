@@ -16,7 +16,11 @@ namespace zerith {
 namespace {
 
 Result<Value> evaluate_identifier(const Identifier& id, const Environment& env) {
-    if (auto it = env.variables.find(id.name); it != env.variables.end()) return it->second;
+    const uint32_t hinted = id.slot.load();
+    if (auto it = env.variables.find(id.name, hinted); it != env.variables.end()) {
+        if (const auto found = static_cast<uint32_t>(it - env.variables.begin()); found != hinted) id.slot.store(found);
+        return it->second;
+    }
     if (SpecPtr spec = env.functions.find(id.name)) {
         if (spec->signature)
             return Value(std::make_shared<const FunctionValue>(FunctionValue{*spec->signature, spec}));
@@ -37,11 +41,11 @@ Result<Value> evaluate_unary(const UnaryOp& op, const Environment& env, const Ro
     TRY(Value operand, evaluate_node(*op.operand, env, row));
     uint32_t kind = flat_kind(operand);
     if (const OperatorRule* known = op.rule.get(); known && kind && known->left_kind == kind)
-        return (*known->unary)(operand);
+        return known->unary(operand);
     Type type = type_of(operand);
     auto rule = resolve_unary(op.op, type);
     if (!rule) return fail_with("Unary operator " + quote_name(op.op) + " not defined for " + type.text() + ".");
-    if (kind) op.rule.offer(OperatorRule{kind, 0, nullptr, rule->func});
+    if (kind && rule->direct) op.rule.offer(OperatorRule{kind, 0, nullptr, rule->direct});
     return (*rule->func)(operand);
 }
 
@@ -57,8 +61,8 @@ Result<Value> apply_binary(const BinaryOp& op, const Value& left, const Value& r
     bool flat = left_kind && right_kind;
     if (const OperatorRule* known = op.rule.get();
         known && flat && known->left_kind == left_kind && known->right_kind == right_kind) {
-        if (!equality) return (*known->binary)(left, right);
-        TRY(Value same, (*known->binary)(left, right));
+        if (!equality) return known->apply(left, right);
+        TRY(Value same, known->apply(left, right));
         return Value((same.is<bool>() && same.as<bool>()) == (op.op == "="));
     }
     if (equality) {
@@ -71,7 +75,8 @@ Result<Value> apply_binary(const BinaryOp& op, const Value& left, const Value& r
     if (!rule)
         return fail_with("Binary operator " + quote_name(op.op) + " not defined for " + left_type.text() + " and " +
                          right_type.text() + ".");
-    if (flat && !equality) op.rule.offer(OperatorRule{left_kind, right_kind, rule->func, nullptr});
+    if (flat && !equality && rule->direct)
+        op.rule.offer(OperatorRule{left_kind, right_kind, rule->direct, nullptr, rule->swapped});
     return (*rule->func)(left, right);
 }
 
@@ -253,7 +258,7 @@ Result<std::optional<bool>> equals(const Value& a, const Value& b, const Operato
     }
     auto rule = resolve_binary("=", type_of(a), type_of(b));
     if (!rule) return std::optional<bool>();
-    if (keep) keep->offer(OperatorRule{flat_kind(a), flat_kind(b), rule->func, nullptr});
+    if (keep && rule->direct) keep->offer(OperatorRule{flat_kind(a), flat_kind(b), rule->direct, nullptr, rule->swapped});
     TRY(Value result, (*rule->func)(a, b));
     return std::optional<bool>(result.is<bool>() && result.as<bool>());
 }

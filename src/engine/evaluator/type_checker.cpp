@@ -52,7 +52,8 @@ struct Checker {
         const auto& op = node.as<UnaryOp>();
         TRY(Type operand, check(*op.operand));
         if (auto rule = resolve_unary(op.op, operand)) {
-            if (uint32_t kind = flat_kind_of(operand)) op.rule.offer(OperatorRule{kind, 0, nullptr, rule->func});
+            if (uint32_t kind = flat_kind_of(operand); kind && rule->direct)
+                op.rule.offer(OperatorRule{kind, 0, nullptr, rule->direct});
             return rule->result;
         }
         return fail_with("Unary " + quote_name(op.op) + " cannot be applied to " + label_of(operand) + ".",
@@ -67,8 +68,8 @@ struct Checker {
         }
         if (auto rule = resolve_binary(op.op, left, right)) {
             uint32_t left_kind = flat_kind_of(left), right_kind = flat_kind_of(right);
-            if (!equality && left_kind && right_kind)
-                op.rule.offer(OperatorRule{left_kind, right_kind, rule->func, nullptr});
+            if (!equality && left_kind && right_kind && rule->direct)
+                op.rule.offer(OperatorRule{left_kind, right_kind, rule->direct, nullptr, rule->swapped});
             return rule->result;
         }
         return fail_with(quote_name(op.op) + " is not defined for " + label_of(left) + " and " + label_of(right) + ".",

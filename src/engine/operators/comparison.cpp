@@ -12,34 +12,38 @@ Value comparable(const Value& v, const Value& other) {
     return v;
 }
 
-template <class Test>
-BinaryFunction comparator(Test test) {
-    return [test](const Value& left, const Value& right) -> Result<Value> {
-        Value a = comparable(left, right);
-        Value b = comparable(right, left);
-        return Value(test(a, b));
-    };
+template <bool (*Test)(const Value&, const Value&)>
+Result<Value> comparator(const Value& left, const Value& right) {
+    return Value(Test(comparable(left, right), comparable(right, left)));
 }
 
+bool equal(const Value& a, const Value& b) { return a == b; }
+bool unequal(const Value& a, const Value& b) { return !(a == b); }
+
 // Unordered values (functions, lazy sequences) answer false to every ordering.
-template <class Accept>
-BinaryFunction ordering(Accept accept) {
-    return comparator([accept](const Value& a, const Value& b) {
-        std::partial_ordering order = structural_compare(a, b);
-        return order != std::partial_ordering::unordered && accept(order);
-    });
+template <bool (*Accept)(std::partial_ordering)>
+bool ordered(const Value& a, const Value& b) {
+    std::partial_ordering order = structural_compare(a, b);
+    return order != std::partial_ordering::unordered && Accept(order);
 }
+
+bool less(std::partial_ordering o) { return o < 0; }
+bool less_or_equal(std::partial_ordering o) { return o <= 0; }
+bool greater(std::partial_ordering o) { return o > 0; }
+bool greater_or_equal(std::partial_ordering o) { return o >= 0; }
+
+Result<Value> invalid_comparison(const Value&, const Value&) { return fail_with("Invalid comparison operator"); }
 
 }  // namespace
 
-BinaryFunction make_comparator(std::string_view op) {
-    if (op == "=") return comparator([](const Value& a, const Value& b) { return a == b; });
-    if (op == "<>") return comparator([](const Value& a, const Value& b) { return !(a == b); });
-    if (op == "<") return ordering([](std::partial_ordering o) { return o < 0; });
-    if (op == "<=") return ordering([](std::partial_ordering o) { return o <= 0; });
-    if (op == ">") return ordering([](std::partial_ordering o) { return o > 0; });
-    if (op == ">=") return ordering([](std::partial_ordering o) { return o >= 0; });
-    return [](const Value&, const Value&) -> Result<Value> { return fail_with("Invalid comparison operator"); };
+BinaryRule make_comparator(std::string_view op) {
+    if (op == "=") return comparator<equal>;
+    if (op == "<>") return comparator<unequal>;
+    if (op == "<") return comparator<ordered<less>>;
+    if (op == "<=") return comparator<ordered<less_or_equal>>;
+    if (op == ">") return comparator<ordered<greater>>;
+    if (op == ">=") return comparator<ordered<greater_or_equal>>;
+    return invalid_comparison;
 }
 
 }  // namespace zerith

@@ -12,14 +12,20 @@
 
 namespace zerith {
 
+// `func` applies the rule to any operands; a rule straight from the table
+// also names its registered function (`direct`, null for a lifted rule),
+// which takes the operands the other way round when `swapped`.
 struct ResolvedBinary {
     Type result;
     std::shared_ptr<const BinaryFunction> func;
+    BinaryRule direct = nullptr;
+    bool swapped = false;
 };
 
 struct ResolvedUnary {
     Type result;
     std::shared_ptr<const UnaryFunction> func;
+    UnaryRule direct = nullptr;
 };
 
 // Absent when the operator is not defined for these types; callers word the error.

@@ -42,10 +42,11 @@ std::string category_keyword(const ResultCategory& result, std::string_view left
 }
 
 void insert_binary(RuleTable& table, size_t op, std::string_view left, std::string_view right,
-                   const ResultCategory& result, std::shared_ptr<const BinaryFunction> func) {
+                   const ResultCategory& result, std::shared_ptr<const BinaryFunction> func, BinaryRule direct,
+                   bool swapped) {
     size_t l = intern(table.keywords, left, RuleTable::MAX_KEYWORDS);
     size_t r = intern(table.keywords, right, RuleTable::MAX_KEYWORDS);
-    ResolvedBinary rule{Type(category_keyword(result, left, right)), std::move(func)};
+    ResolvedBinary rule{Type(category_keyword(result, left, right)), std::move(func), direct, swapped};
     uint16_t& slot = table.binary_index[binary_slot(op, l, r)];
     if (slot) {
         table.binary_rules[slot] = std::move(rule);
@@ -67,25 +68,24 @@ std::vector<std::string> spread(std::string_view group) {
 }
 
 void register_binary(RuleTable& table, std::string_view op, std::string_view left_group,
-                     std::string_view right_group, const ResultCategory& result, BinaryFunction func,
-                     bool commutative) {
+                     std::string_view right_group, const ResultCategory& result, BinaryRule func, bool commutative) {
     size_t op_id = intern(table.ops, op, RuleTable::MAX_OPS);
-    auto direct = std::make_shared<const BinaryFunction>(std::move(func));
+    auto direct = std::make_shared<const BinaryFunction>(func);
     auto mirrored = std::make_shared<const BinaryFunction>(
-        [direct](const Value& left, const Value& right) { return (*direct)(right, left); });
+        [func](const Value& left, const Value& right) { return func(right, left); });
     for (const std::string& left : spread(left_group)) {
         for (const std::string& right : spread(right_group)) {
-            insert_binary(table, op_id, left, right, result, direct);
-            if (commutative) insert_binary(table, op_id, right, left, result, mirrored);
+            insert_binary(table, op_id, left, right, result, direct, func, false);
+            if (commutative) insert_binary(table, op_id, right, left, result, mirrored, func, true);
         }
     }
 }
 
 void register_unary(RuleTable& table, std::string_view op, std::string_view operand, std::string_view result,
-                    UnaryFunction func) {
+                    UnaryRule func) {
     size_t op_id = intern(table.ops, op, RuleTable::MAX_OPS);
     size_t id = intern(table.keywords, operand, RuleTable::MAX_KEYWORDS);
-    ResolvedUnary rule{Type(std::string(result)), std::make_shared<const UnaryFunction>(std::move(func))};
+    ResolvedUnary rule{Type(std::string(result)), std::make_shared<const UnaryFunction>(func), func};
     uint16_t& slot = table.unary_index[op_id * RuleTable::MAX_KEYWORDS + id];
     if (slot) {
         table.unary_rules[slot] = std::move(rule);

@@ -42,13 +42,12 @@ std::vector<std::string> spread(std::string_view group);
 // Registers every (left, right) pair of the two groups; a commutative rule also
 // answers the mirrored key, calling `func` with its operands swapped back.
 void register_binary(RuleTable& table, std::string_view op, std::string_view left_group,
-                     std::string_view right_group, const ResultCategory& result, BinaryFunction func,
-                     bool commutative);
+                     std::string_view right_group, const ResultCategory& result, BinaryRule func, bool commutative);
 void register_unary(RuleTable& table, std::string_view op, std::string_view operand, std::string_view result,
-                    UnaryFunction func);
+                    UnaryRule func);
 
 // One of "=", "<>", "<", "<=", ">", ">=" over two values of one registered type.
-BinaryFunction make_comparator(std::string_view op);
+BinaryRule make_comparator(std::string_view op);
 
 // Fills the table with the whole operator vocabulary, in registration order.
 void initialize_registry(RuleTable& table);

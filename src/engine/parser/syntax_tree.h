@@ -23,12 +23,18 @@ struct Node;
 using NodePtr = std::shared_ptr<const Node>;
 
 // The rule an operator node resolved for the flat kinds (see flat_kind) of
-// its operands, kept so later evaluations skip resolving it again.
+// its operands, kept so later evaluations skip resolving it again: the
+// registered function itself, called without any wrapper.
 struct OperatorRule {
     uint32_t left_kind = 0;
     uint32_t right_kind = 0;  // 0 for a unary operator
-    std::shared_ptr<const BinaryFunction> binary;
-    std::shared_ptr<const UnaryFunction> unary;
+    BinaryRule binary = nullptr;
+    UnaryRule unary = nullptr;
+    bool swapped = false;  // the mirror of a commutative rule, whose function takes its operands the other way
+
+    Result<Value> apply(const Value& left, const Value& right) const {
+        return swapped ? binary(right, left) : binary(left, right);
+    }
 };
 
 // Filled once, by the first evaluation that works the value out; threads
@@ -85,25 +91,31 @@ RowSlot row_slot_of(std::string_view lowered);
 // The name of an element, accumulator or parameter slot: "_", "acc^2", "%1".
 std::string slot_name(RowSlot slot);
 
-// The column a row reference found in the last table it met, kept so the
-// next rows of that table skip the search by name. One word holds the table
-// scan's id and the index, so threads sharing the tree read a pair that
-// belongs together, or a stale one they then ignore. A copy starts empty.
-class ColumnHint {
+// Where a node last found what it reads, kept so the next read looks there
+// first and checks it. One word, so threads sharing the tree read a whole
+// hint, or a stale one that fails its check. A copy starts empty.
+template <class Word>
+class Hint {
 public:
-    ColumnHint() = default;
-    ColumnHint(const ColumnHint&) {}
-    ColumnHint& operator=(const ColumnHint&) { return *this; }
+    Hint() = default;
+    Hint(const Hint&) {}
+    Hint& operator=(const Hint&) { return *this; }
 
-    uint64_t load() const { return word_.load(std::memory_order_relaxed); }
-    void store(uint64_t word) const { word_.store(word, std::memory_order_relaxed); }
+    Word load() const { return word_.load(std::memory_order_relaxed); }
+    void store(Word word) const { word_.store(word, std::memory_order_relaxed); }
 
 private:
-    mutable std::atomic<uint64_t> word_{0};
+    mutable std::atomic<Word> word_{0};
 };
+// The column a row reference found in the last table it met: the table
+// scan's id and the index in one word.
+using ColumnHint = Hint<uint64_t>;
 
 struct Literal { Value value; };
-struct Identifier { std::string name; };
+// `slot`: the frame slot the name was last found in. The frames of one
+// compiled program share their layout, so after the first read a variable
+// is found at once; any other frame only costs the failed check.
+struct Identifier { std::string name; Hint<uint32_t> slot{}; };
 struct ColumnRef {
     std::string name;     // as written, for messages
     std::string lowered;  // what columns are matched against

@@ -124,6 +124,9 @@ static_assert(sizeof(Value) <= 40);
 
 using BinaryFunction = std::function<Result<Value>(const Value&, const Value&)>;
 using UnaryFunction = std::function<Result<Value>(const Value&)>;
+// A registered operator function, which a node that resolved it calls directly.
+using BinaryRule = Result<Value> (*)(const Value&, const Value&);
+using UnaryRule = Result<Value> (*)(const Value&);
 
 struct StructValue {
     std::string name;

@@ -44,6 +44,11 @@ public:
         }
         return end();
     }
+    // The same, trying slot `hint` first.
+    const_iterator find(std::string_view name, size_t hint) const {
+        if (hint < slots_.size() && slots_[hint].first == name) return &slots_[hint];
+        return find(name);
+    }
     bool contains(std::string_view name) const { return find(name) != end(); }
 
     // Binds `name`, replacing its value when it is bound already.
