@@ -24,12 +24,14 @@ struct Declared {
     std::string name;
     Type type;
     PyObject* key;  // the name as a str, owned
+    uint32_t kind;  // flat_kind_of(type): a value of this kind has the type without asking has_type
 };
 
 struct Program {
     std::string source;
     std::vector<Declared> declared;  // sorted by name: the order of checks and messages
     std::vector<size_t> frame_order;  // `declared` in the order of a run's frame
+    bool frame_in_declared_order;      // then values go straight into the frame
     CompiledPtr script;
     PyObject* types;  // the declared type texts, a dict of str, owned
     WorkLimits limits;
@@ -89,7 +91,8 @@ bool read_declared(const Signature& signature, PyObject* given, Program& program
             refuse("Variable " + quote_name(variable) + ": " + type.error().message);
             return false;
         }
-        program.declared.push_back(Declared{std::move(variable), std::move(*type), Py_NewRef(key)});
+        const uint32_t kind = flat_kind_of(*type);
+        program.declared.push_back(Declared{std::move(variable), std::move(*type), Py_NewRef(key), kind});
     }
     std::sort(program.declared.begin(), program.declared.end(),
               [](const Declared& a, const Declared& b) { return a.name < b.name; });
@@ -97,6 +100,7 @@ bool read_declared(const Signature& signature, PyObject* given, Program& program
     std::sort(program.frame_order.begin(), program.frame_order.end(), [&](size_t a, size_t b) {
         return VariableFrame::before(program.declared[a].name, program.declared[b].name);
     });
+    program.frame_in_declared_order = std::ranges::is_sorted(program.frame_order);
     return true;
 }
 
@@ -108,7 +112,7 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     if (!source) return nullptr;
     auto limits = read_limits(given[2]);
     if (!limits) return nullptr;
-    auto* program = new Program{std::move(*source), {}, {}, nullptr, nullptr, *limits};
+    auto* program = new Program{std::move(*source), {}, {}, false, nullptr, nullptr, *limits};
     if (!read_declared(signature, given[1], *program)) {
         free_program(program);
         return nullptr;
@@ -158,17 +162,19 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
         held.emplace_back(Py_NewRef(object));
     }
     SmallVector<Value, 4> values;
-    values.reserve(program.declared.size());
+    if (!program.frame_in_declared_order) values.reserve(program.declared.size());
     for (size_t i = 0; i < held.size(); ++i) {
         const Declared& declared = program.declared[i];
         auto value = py_to_value(held[i].get());
         if (!value) return false;
-        if (!has_type(*value, declared.type)) {
+        if ((!declared.kind || flat_kind(*value) != declared.kind) && !has_type(*value, declared.type)) {
             refuse("Variable " + quote_name(declared.name) + " must be " + declared.type.text() + ", got " +
                    type_of(*value).text() + ".");
             return false;
         }
-        values.push_back(std::move(*value));
+        // A failed read leaves a partial frame, which the caller drops.
+        if (program.frame_in_declared_order) frame.insert_or_assign(declared.name, std::move(*value));
+        else values.push_back(std::move(*value));
     }
     if (given_size != static_cast<Py_ssize_t>(program.declared.size())) {
         // Only the failure pays for a copy, to name a name that is not declared.
@@ -190,7 +196,8 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
                " is not declared for this program.");
         return false;
     }
-    for (size_t i : program.frame_order) frame.insert_or_assign(program.declared[i].name, std::move(values[i]));
+    if (!program.frame_in_declared_order)
+        for (size_t i : program.frame_order) frame.insert_or_assign(program.declared[i].name, std::move(values[i]));
     return true;
 }
 

@@ -11,7 +11,9 @@ const Quantity* percent_of(const Value& v) {
     return q && q->kind == QuantityKind::Percent ? q : nullptr;
 }
 
+// An amount already within the kind's places is what rounding would give.
 Result<Value> make_quantity(const Decimal& amount, QuantityKind kind) {
+    if (amount.scale <= quantity_places(kind) && !amount.is_infinite()) return Value(Quantity{amount, kind});
     TRY(Quantity q, Quantity::make(amount, kind));
     return Value(q);
 }
