@@ -418,7 +418,7 @@ def test_row_scopes_on_both_roads(source, expected):
 LONG = "a_variable_name_longer_than_fifteen_bytes"
 FRAME_VARIABLES = {
     "sum": 2, "len": "abc", "k": 100, "a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "ab": 6, "ba": 7, LONG: 8,
-    "price": zerith.Currency("2.5"), "word": "x",
+    "price": zerith.Currency("2.5"), "word": "x", "dec": Decimal("-0.00"), "big": Decimal("7" * 29),
 }
 FRAME_SOURCES = [
     "sum + 1",
@@ -437,6 +437,12 @@ FRAME_SOURCES = [
     "let sum = 5; sum",
     "filter(table(column(\"k\", 1, 200)), [k] > k)",
     "let g = |y: int| y * e; map(array(1, 2), |x| g(x) + d)",
+    # One node read in frames of other layouts: the closure's captured frame and the run's.
+    "let f = |x: int| x + k; let kk = 2; map(array(1, 2), |y| f(y) + k + kk)",
+    "let a = a + 1; let f = |x: int| x + a; let a0 = 5; f(a) + a0",
+    "dec + big / 7",
+    "big * 2",
+    "dec * price",
 ]
 
 
