@@ -82,16 +82,21 @@ Result<Value> apply_binary(const BinaryOp& op, const Value& left, const Value& r
 
 // Left-nested chains (a + b + c + ...) are walked down their left spine and
 // folded in a loop, so thirty thousand terms need no deeper stack than two.
+// Operands stay in their results and the one result is returned, so no
+// value is moved more than once.
 Result<Value> evaluate_binary(const Node& node, const Environment& env, const RowScope* row) {
     LeftSpine spine(node);
-    TRY(Value acc, evaluate_node(spine.leftmost(), env, row));
-    for (size_t i = 0; i < spine.size(); ++i) {
+    Result<Value> acc = evaluate_node(spine.leftmost(), env, row);
+    for (size_t i = 0; acc && i < spine.size(); ++i) {
         const Node& op_node = spine.applied(i);
         const auto& op = op_node.as<BinaryOp>();
-        TRY(Value right, evaluate_node(*op.right, env, row));
-        auto combined = apply_binary(op, acc, right);
-        if (!combined) return std::unexpected(at_position(std::move(combined).error(), op_node.position));
-        acc = std::move(*combined);
+        Result<Value> right = evaluate_node(*op.right, env, row);
+        if (!right) {
+            acc = std::unexpected(std::move(right).error());
+            break;
+        }
+        acc = apply_binary(op, *acc, *right);
+        if (!acc) acc = std::unexpected(at_position(std::move(acc).error(), op_node.position));
     }
     return acc;
 }
@@ -286,8 +291,9 @@ Result<Value> evaluate_node_inner(const Node& node, const Environment& env, cons
 }
 
 Result<Value> evaluate_node(const Node& node, const Environment& env, const RowScope* row) {
+    // One named result on every path, so it is returned without a move.
     auto result = evaluate_node_inner(node, env, row);
-    if (!result) return std::unexpected(at_position(std::move(result).error(), node.position));
+    if (!result) result = std::unexpected(at_position(std::move(result).error(), node.position));
     return result;
 }
 
