@@ -306,8 +306,12 @@ bool py_variables_to_frame(PyObject* variables, VariableFrame& frame) {
     PyObject* object = nullptr;
     Py_ssize_t cursor = 0;
     while (PyDict_Next(variables, &cursor, &name, &object)) items.emplace_back(PyRef::borrow(name), PyRef::borrow(object));
+    // A few values go straight into their slots; many are collected and
+    // sorted at once by the frame.
+    constexpr size_t INSERTED = 8;
+    const bool direct = items.size() <= INSERTED;
     VariableFrame::Slots slots;
-    slots.reserve(items.size());
+    if (!direct) slots.reserve(items.size());
     for (const auto& [key, value] : items) {
         if (!PyUnicode_Check(key.get())) {
             PyErr_Format(PyExc_TypeError, "variable names must be str, not %s", type_name(key.get()).c_str());
@@ -317,9 +321,10 @@ bool py_variables_to_frame(PyObject* variables, VariableFrame& frame) {
         if (!text) return false;
         auto converted = py_to_value(value.get());
         if (!converted) return false;
-        slots.emplace_back(std::string(*text), std::move(*converted));
+        if (direct) frame.insert_or_assign(*text, std::move(*converted));
+        else slots.emplace_back(std::string(*text), std::move(*converted));
     }
-    frame = VariableFrame(std::move(slots));
+    if (!direct) frame = VariableFrame(std::move(slots));
     return true;
 }
 
