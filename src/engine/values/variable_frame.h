@@ -44,9 +44,15 @@ public:
         }
         return end();
     }
-    // The same, trying slot `hint` first.
+    // The same, trying slot `hint` first. Names are short, so they are
+    // compared in place rather than through a library call.
     const_iterator find(std::string_view name, size_t hint) const {
-        if (hint < slots_.size() && slots_[hint].first == name) return &slots_[hint];
+        if (hint < slots_.size()) {
+            const std::string& known = slots_[hint].first;
+            size_t i = known.size() == name.size() ? 0 : name.size() + 1;
+            while (i < name.size() && known[i] == name[i]) ++i;
+            if (i == name.size()) return &slots_[hint];
+        }
         return find(name);
     }
     bool contains(std::string_view name) const { return find(name) != end(); }
