@@ -376,3 +376,48 @@ def test_quantity_scaling_rounds_half_away_from_zero(amount, factor, kind):
     expected = (amount * factor).quantize(Decimal(1).scaleb(-places), rounding=ROUND_HALF_UP)
     assert type(result) is cls
     assert result.amount == expected
+
+
+MANTISSAS = st.one_of(st.integers(0, 10**6), st.integers(0, 2**96 - 1))
+DIVISORS = st.one_of(st.integers(1, 12), st.integers(1, 2**64 + 5), st.integers(2**64 - 5, 2**96 - 1))
+
+
+@settings(max_examples=300)
+@given(MANTISSAS, st.integers(0, 28), st.booleans(), DIVISORS, st.integers(0, 3), st.booleans())
+def test_division_gives_the_decimal_types_quotient(mantissa, scale, negative, divisor, divisor_scale, divisor_negative):
+    # A whole divisor that divides the mantissa takes a shorter road than the
+    # decimal type's own division; both must give the same digits and sign.
+    a = Decimal((int(negative), tuple(map(int, str(mantissa))), -scale))
+    b = Decimal((int(divisor_negative), tuple(map(int, str(divisor))), -divisor_scale))
+    try:
+        expected = zerith._zerith._decimal("div", format(a, "f"), format(b, "f"))
+    except ValueError as error:
+        expected = str(error)
+
+    def quotient(b):
+        try:
+            return format(zerith.evaluate("a / b", {"a": a, "b": b}), "f")
+        except zerith.ZerithError as error:
+            return error.message
+
+    assert quotient(b) == expected
+    if divisor_scale == 0 and abs(b) < 2**63:
+        assert quotient(int(b)) == expected
+
+
+@pytest.mark.parametrize(
+    "source, expected",
+    [
+        ("$7.50 / 3", zerith.Currency("2.5")),
+        ("-$7.50 / 3", zerith.Currency("-2.5")),
+        ("$10 / 4", zerith.Currency("2.5")),
+        ("$10 / 3", zerith.Currency("3.33")),
+        ("7.50 / 3", Decimal("2.5")),
+        ("-0.60 / 3", Decimal("-0.2")),
+        ("0.00 / -3", Decimal("0")),
+    ],
+)
+def test_quotients_by_whole_numbers(source, expected):
+    result = zerith.evaluate(source)
+    assert result == expected
+    assert str(result) == str(expected)

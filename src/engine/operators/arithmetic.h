@@ -10,6 +10,11 @@ inline constexpr std::string_view TOO_LARGE = "The result is too large to repres
 inline constexpr std::string_view DIVIDE_BY_ZERO = "Cannot divide by zero.";
 
 // numeric.cpp
+// a / b for a nonzero b, as decimal_div gives it. A whole divisor of 64 bits
+// that divides the mantissa, the usual case, needs no wide arithmetic: the
+// quotient terminates within the dividend's places, and is that exact value
+// with its trailing zeros dropped.
+Result<Decimal> divide_decimals(const Decimal& a, const Decimal& b);
 Result<Value> numeric_add(const Value& left, const Value& right);
 Result<Value> numeric_subtract(const Value& left, const Value& right);
 Result<Value> numeric_multiply(const Value& left, const Value& right);

@@ -42,6 +42,16 @@ Result<std::pair<Decimal, Decimal>> widened_with_divisor(const Value& left, cons
 
 }  // namespace
 
+Result<Decimal> divide_decimals(const Decimal& a, const Decimal& b) {
+    if (b.scale == 0 && b.hi == 0 && b.lo != 0 && !a.is_zero()) {
+        const u128 mantissa = a.mantissa();
+        const u128 quotient = mantissa / b.lo;
+        if (quotient * b.lo == mantissa)
+            return decimal_normalize(Decimal::from_parts(quotient, a.scale, a.negative != b.negative));
+    }
+    return decimal_div(a, b);
+}
+
 Result<Value> numeric_add(const Value& left, const Value& right) {
     return int_or_decimal(left, right, add_overflows, decimal_add);
 }
@@ -59,7 +69,7 @@ Result<Value> numeric_divide(const Value& left, const Value& right) {
     auto [dividend, divisor] = operands;
     if (dividend.is_infinite() && divisor.is_infinite())
         return fail_with("infinity divided by infinity is indeterminate");
-    TRY(Decimal quotient, decimal_div(dividend, divisor));
+    TRY(Decimal quotient, divide_decimals(dividend, divisor));
     return Value::decimal(quotient);
 }
 

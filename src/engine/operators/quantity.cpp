@@ -52,7 +52,7 @@ Result<Value> quantity_divide(const Value& quantity, const Value& number) {
     if (!q || !number.is<Number>()) return fail_with("Expected quantity");
     Decimal divisor = number_to_decimal(number.as<Number>());
     if (divisor.is_zero()) return fail_with(std::string(DIVIDE_BY_ZERO));
-    TRY(Decimal amount, decimal_div(q->amount, divisor));
+    TRY(Decimal amount, divide_decimals(q->amount, divisor));
     return make_quantity(amount, q->kind);
 }
 
