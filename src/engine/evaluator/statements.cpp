@@ -44,7 +44,7 @@ Result<Type> check_statement(const Statement& statement, TypeMap& types, ModuleI
 
 Result<Value> evaluate_top(const Node& node, const Environment& env) {
     auto value = evaluate_node_inner(node, env, nullptr);
-    if (!value) return std::unexpected(at_position(std::move(value).error(), node.position));
+    if (!value) value = std::unexpected(at_position(std::move(value).error(), node.position));
     return value;
 }
 
