@@ -24,6 +24,10 @@ CASES = {
     "tfilter": ("rowcount(filter(t, [amount] > 50))", True),
     "textend": ('rowcount(extend(t, "x", [amount] * 1.5 + [id]))', True),
     "tsort": ("rowcount(sort(t, [amount]))", True),
+    "tfdecimal": ("rowcount(filter(t, [amount] > 62.5))", True),
+    "tdecimal": ('rowcount(extend(t, "x", [amount] * 1.5 + [amount]))', True),
+    "tcurrency": ('rowcount(extend(t, "x", [price] * 2 + [price]))', True),
+    "tsum": ("sum(t::amount)", True),
 }
 
 SCRIPT = """
@@ -31,8 +35,9 @@ import zerith
 calc = zerith.Calculator()
 calc.eval("let f = |y: int| y * 2")
 if {table}:
-    calc.eval("struct Row {{ id: int, amount: decimal }}")
-    calc.eval('let t = table("id:int, amount:decimal", map(range({n}), |x| Row {{ id: x, amount: (x % 1000) / 10.0 }}))')
+    calc.eval("struct Row {{ id: int, amount: decimal, price: currency }}")
+    calc.eval('let t = table("id:int, amount:decimal, price:currency", map(range({n}), '
+              '|x| Row {{ id: x, amount: (x % 1000) / 10.0, price: $1.25 * (x % 400) }}))')
 for _ in range({runs}):
     calc.eval({source!r})
 """

@@ -5,6 +5,7 @@
 
 #include "engine/parser/left_spine.h"
 #include "platform/ascii_case.h"
+#include "platform/decimal64.h"
 
 namespace zerith {
 
@@ -118,6 +119,7 @@ std::optional<Value> typed_sum(const TypedVector& values) {
         return Value::integer(total);
     }
     if (values.lane == Lane::Decimal) {
+        if (auto exact = decimal_exact_sum(values.decimals)) return Value::decimal(*exact);
         Decimal total;
         for (const Decimal& d : values.decimals) {
             if (decimal_add_fast(total, d)) continue;

@@ -1,0 +1,141 @@
+#include "engine/bulk/decimal_kernels.h"
+
+#include "platform/decimal64.h"
+
+namespace zerith {
+
+namespace {
+
+// The output of a kernel over `a` and `b`: constant only when both are.
+TypedVector shell(const TypedVector& a, const TypedVector& b, Lane lane) {
+    TypedVector out;
+    out.lane = lane;
+    out.rows = a.rows;
+    out.constant = a.constant && b.constant;
+    return out;
+}
+
+// `row(x, y, out)` over every row, with the strides fixed at compile time so a
+// constant operand is read once; false as soon as a row gives up.
+template <class Out, class Row>
+bool each_row(const TypedVector& a, const TypedVector& b, Out* out, Row row) {
+    const Decimal* x = a.decimals.data();
+    const Decimal* y = b.decimals.data();
+    const size_t n = a.rows;
+    if (a.constant && b.constant) return row(x[0], y[0], out[0]);
+    if (b.constant) {
+        const Decimal c = y[0];
+        for (size_t i = 0; i < n; ++i)
+            if (!row(x[i], c, out[i])) return false;
+        return true;
+    }
+    if (a.constant) {
+        const Decimal c = x[0];
+        for (size_t i = 0; i < n; ++i)
+            if (!row(c, y[i], out[i])) return false;
+        return true;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!row(x[i], y[i], out[i])) return false;
+    return true;
+}
+
+template <class Row>
+std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector& b, Lane lane, Row row) {
+    TypedVector out = shell(a, b, lane);
+    out.decimals.resize(out.constant ? 1 : out.rows);
+    if (!each_row(a, b, out.decimals.data(), row)) return std::nullopt;
+    return out;
+}
+
+bool stored(const Result<Decimal>& result, Decimal& out) {
+    if (!result) return false;
+    out = *result;
+    return true;
+}
+
+// The 96-bit roads, kept out of the loops.
+[[gnu::noinline]] bool wide_sum(const Decimal& x, const Decimal& y, bool negate, Decimal& out) {
+    return stored(negate ? decimal_sub(x, y) : decimal_add(x, y), out);
+}
+
+[[gnu::noinline]] bool wide_product(const Decimal& x, const Decimal& y, Decimal& out) {
+    return stored(decimal_mul(x, y), out);
+}
+
+// The amount as a quantity of `kind` holds it: rounded to its places.
+[[gnu::noinline]] bool quantity_amount(const Result<Decimal>& amount, QuantityKind kind, Decimal& out) {
+    if (!amount) return false;
+    auto q = Quantity::make(*amount, kind);
+    if (!q) return false;
+    out = q->amount;
+    return true;
+}
+
+template <class Accept>
+std::optional<TypedVector> ordered(const TypedVector& a, const TypedVector& b, Accept accept) {
+    TypedVector out = shell(a, b, Lane::Bool);
+    out.bools.resize(out.constant ? 1 : out.rows);
+    each_row(a, b, out.bools.data(), [accept](const Decimal& x, const Decimal& y, uint8_t& o) {
+        std::strong_ordering order = std::strong_ordering::equal;
+        if (!decimal_compare64(x, y, order)) order = decimal_compare(x, y);
+        o = accept(order);
+        return true;
+    });
+    return out;
+}
+
+}  // namespace
+
+std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate) {
+    return decimal_rows(a, b, Lane::Decimal, [negate](const Decimal& x, const Decimal& y, Decimal& o) {
+        return decimal_add64(x, y, negate, o) || wide_sum(x, y, negate, o);
+    });
+}
+
+std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b) {
+    return decimal_rows(a, b, Lane::Decimal, [](const Decimal& x, const Decimal& y, Decimal& o) {
+        return decimal_mul64(x, y, o) || wide_product(x, y, o);
+    });
+}
+
+std::optional<TypedVector> decimal_order_kernel(std::string_view op, const TypedVector& a, const TypedVector& b) {
+    if (op == "=") return ordered(a, b, [](std::strong_ordering o) { return o == 0; });
+    if (op == "<>") return ordered(a, b, [](std::strong_ordering o) { return o != 0; });
+    if (op == "<") return ordered(a, b, [](std::strong_ordering o) { return o < 0; });
+    if (op == "<=") return ordered(a, b, [](std::strong_ordering o) { return o <= 0; });
+    if (op == ">") return ordered(a, b, [](std::strong_ordering o) { return o > 0; });
+    if (op == ">=") return ordered(a, b, [](std::strong_ordering o) { return o >= 0; });
+    return std::nullopt;
+}
+
+std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
+                                               QuantityKind kind) {
+    const uint32_t places = quantity_places(kind);
+    auto out = decimal_rows(a, b, Lane::Quantity, [negate, places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+        if (Decimal r; decimal_add64(x, y, negate, r) && r.scale <= places) {
+            o = r;
+            return true;
+        }
+        return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, o);
+    });
+    if (out) out->kind = kind;
+    return out;
+}
+
+std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, const TypedVector& numbers,
+                                                 QuantityKind kind) {
+    const uint32_t places = quantity_places(kind);
+    auto out = decimal_rows(amounts, numbers, Lane::Quantity, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+        if (Decimal r; decimal_mul64(x, y, r) && r.hi == 0 &&
+                       (r.scale <= places || decimal_round_half_away64(r, places))) {
+            o = r;
+            return true;
+        }
+        return quantity_amount(decimal_mul(x, y), kind, o);
+    });
+    if (out) out->kind = kind;
+    return out;
+}
+
+}  // namespace zerith
