@@ -332,6 +332,10 @@ def test_failures_are_the_element_roads(source):
     # partial sums cross 2^63 at the largest scale
     "sum(map(array(922337203685477580.7, 0.1, -0.5), [_] * 1))",
     "reduce(array(922337203685477580.7, 0.1), 0.0, [acc] + [_])",
+    "reduce(array(922337203685477580.7, 0.1, -0.5, 2.25), (-0.0), [acc] - [_] + 0.5)",
+    "reduce(array(0.0000000000000000000000000001, 5.0, -5.0), (-0.0), [acc] + [_])",
+    "reduce(array(3037000499.5, 2.0, 0.25), 1.0, [acc] * [_] - [_])",
+    "reduce(filter(array(1.5), [_] > 2), (-0.0), [acc] + [_])",
 ])
 def test_decimal_rows_crossing_64_bits_agree(source):
     assert_roads_agree(source)

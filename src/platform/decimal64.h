@@ -94,6 +94,47 @@ inline bool decimal_round_half_away64(Decimal& d, uint32_t places) {
     return true;
 }
 
+// A running total of decimals added one by one, held as a signed integer at
+// the largest scale so far: every partial sum is exact, so the total is what
+// decimal_add gives step by step. add() is false, leaving the total as it
+// was, when the total or the term would leave 64 bits.
+class DecimalTotal64 {
+public:
+    static std::optional<DecimalTotal64> of(const Decimal& start) {
+        DecimalTotal64 total;
+        if (!total.add(start, false)) return std::nullopt;
+        return total;
+    }
+
+    // total + d, or total - d with `negate`.
+    bool add(const Decimal& d, bool negate) {
+        int64_t total = total_;
+        uint32_t scale = scale_;
+        if (d.scale > scale) [[unlikely]] {
+            const uint32_t raise = d.scale - scale;
+            if (raise > detail::MAX_RAISE_64 ||
+                __builtin_mul_overflow(total, detail::POWERS_OF_TEN_64[raise], &total))
+                return false;
+            scale = d.scale;
+        }
+        const uint32_t raise = scale - d.scale;
+        int64_t term = 0;
+        if ((d.hi | (d.lo >> 63)) != 0 || raise > detail::MAX_RAISE_64 ||
+            __builtin_mul_overflow(detail::signed_mantissa(d, negate), detail::POWERS_OF_TEN_64[raise], &term) ||
+            __builtin_add_overflow(total, term, &total))
+            return false;
+        total_ = total;
+        scale_ = scale;
+        return true;
+    }
+
+    Decimal value() const { return decimal_of64(total_, scale_); }
+
+private:
+    int64_t total_ = 0;
+    uint32_t scale_ = 0;
+};
+
 // The sum of the decimals added one by one, when every partial sum stays
 // exact: their sum at the largest scale among them (a zero positive).
 // nullopt when a partial sum leaves 96 bits at that scale.

@@ -8,27 +8,11 @@ namespace {
 
 using i128 = __int128;
 
-// One pass: the total is raised whenever a term of a larger scale arrives,
-// so every partial sum is exact when none leaves 64 bits.
 std::optional<Decimal> small_sum(std::span<const Decimal> decimals) {
-    int64_t total = 0;
-    uint32_t scale = 0;
-    for (const Decimal& d : decimals) {
-        if (d.scale > scale) {
-            const uint32_t raise = d.scale - scale;
-            if (raise > detail::MAX_RAISE_64 ||
-                __builtin_mul_overflow(total, detail::POWERS_OF_TEN_64[raise], &total))
-                return std::nullopt;
-            scale = d.scale;
-        }
-        const uint32_t raise = scale - d.scale;
-        int64_t term = 0;
-        if ((d.hi | (d.lo >> 63)) != 0 || raise > detail::MAX_RAISE_64 ||
-            __builtin_mul_overflow(detail::signed_mantissa(d, false), detail::POWERS_OF_TEN_64[raise], &term) ||
-            __builtin_add_overflow(total, term, &total))
-            return std::nullopt;
-    }
-    return decimal_of64(total, scale);
+    DecimalTotal64 total;
+    for (const Decimal& d : decimals)
+        if (!total.add(d, false)) return std::nullopt;
+    return total.value();
 }
 
 // The same as 128-bit integers at the largest scale.

@@ -40,10 +40,19 @@ bool each_row(const TypedVector& a, const TypedVector& b, Out* out, Row row) {
     return true;
 }
 
+// Room for the result rows. Copying an operand's rows is one memcpy, where
+// resizing would construct every element in a loop of narrow stores; each
+// row is overwritten either way.
+void make_room(std::vector<Decimal>& out, const TypedVector& a, const TypedVector& b) {
+    if (!a.constant) out = a.decimals;
+    else if (!b.constant) out = b.decimals;
+    else out.resize(1);
+}
+
 template <class Row>
 std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector& b, Lane lane, Row row) {
     TypedVector out = shell(a, b, lane);
-    out.decimals.resize(out.constant ? 1 : out.rows);
+    make_room(out.decimals, a, b);
     if (!each_row(a, b, out.decimals.data(), row)) return std::nullopt;
     return out;
 }
