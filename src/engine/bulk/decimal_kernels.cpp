@@ -1,5 +1,7 @@
 #include "engine/bulk/decimal_kernels.h"
 
+#include <array>
+
 #include "platform/decimal64.h"
 
 namespace zerith {
@@ -81,10 +83,73 @@ bool stored(const Result<Decimal>& result, Decimal& out) {
     return true;
 }
 
+// A constant's mantissa at each scale a row can have, so a row compares with
+// it as one integer with another: the row's mantissa m is above the constant
+// when m > floor, below it when m < upper. At a scale below the constant's,
+// floor is the floor of its mantissa there and upper is floor + 1 when
+// digits were dropped (the constant lies between them); otherwise both are
+// the mantissa.
+struct Threshold {
+    int64_t floor = 0;
+    int64_t upper = 0;
+    bool usable = false;  // false past 64 bits: those rows take decimal_compare
+};
+
+std::array<Threshold, Decimal::MAX_SCALE + 1> thresholds(const Decimal& c) {
+    std::array<Threshold, Decimal::MAX_SCALE + 1> out{};
+    if (!detail::both_small(c, c)) return out;
+    const int64_t m = detail::signed_mantissa(c, false);
+    for (uint32_t s = 0; s <= Decimal::MAX_SCALE; ++s) {
+        Threshold& t = out[s];
+        if (s >= c.scale) {
+            t.usable = s - c.scale <= detail::MAX_RAISE_64 &&
+                       !__builtin_mul_overflow(m, detail::POWERS_OF_TEN_64[s - c.scale], &t.floor);
+            t.upper = t.floor;
+        } else if (c.scale - s > detail::MAX_RAISE_64) {
+            // |m| < 10^19: the floor is 0, or -1 below zero.
+            t.floor = m < 0 ? -1 : 0;
+            t.upper = t.floor + (m != 0);
+            t.usable = true;
+        } else {
+            const int64_t unit = detail::POWERS_OF_TEN_64[c.scale - s], rest = m % unit;
+            t.floor = m / unit - (rest < 0);
+            t.upper = t.floor + (rest != 0);
+            t.usable = true;
+        }
+    }
+    return out;
+}
+
+// The rows of `v` against the constant `c`, in the order row <=> c, or
+// c <=> row when `ConstantFirst`.
+template <bool ConstantFirst, class Accept>
+void ordered_against(const TypedVector& v, const Decimal& c, uint8_t* out, Accept accept) {
+    const auto table = thresholds(c);
+    const Decimal* x = v.decimals.data();
+    for (size_t i = 0; i < v.rows; ++i) {
+        const Decimal& d = x[i];
+        const Threshold& t = table[d.scale];
+        std::strong_ordering order = std::strong_ordering::equal;
+        if (((d.hi | (d.lo >> 63)) == 0) & t.usable) [[likely]] {
+            const int64_t m = detail::signed_mantissa(d, false);
+            const int sign = static_cast<int>(m > t.floor) - static_cast<int>(m < t.upper);
+            order = ConstantFirst ? 0 <=> sign : sign <=> 0;
+        } else {
+            order = ConstantFirst ? decimal_compare(c, d) : decimal_compare(d, c);
+        }
+        out[i] = accept(order);
+    }
+}
+
 template <class Accept>
 std::optional<TypedVector> ordered(const TypedVector& a, const TypedVector& b, Accept accept) {
     TypedVector out = shell(a, b, Lane::Bool);
     out.bools.resize(out.constant ? 1 : out.rows);
+    if (a.constant != b.constant) {
+        if (a.constant) ordered_against<true>(b, a.decimals[0], out.bools.data(), accept);
+        else ordered_against<false>(a, b.decimals[0], out.bools.data(), accept);
+        return out;
+    }
     each_row(a, b, out.bools.data(), [accept](const Decimal& x, const Decimal& y, uint8_t& o) {
         std::strong_ordering order = std::strong_ordering::equal;
         if (!decimal_compare64(x, y, order)) order = decimal_compare(x, y);
