@@ -337,6 +337,10 @@ def test_failures_are_the_element_roads(source):
     'extend(table(column("d", $92233720368547758.07, (-$1.00))), "n", [d] + [d] - $0.01)',
     'extend(table(column("d", $92233720368547758.07, $1.00)), "n", 3 * [d])',
     'extend(table(column("d", $1.00, $3.00)), "n", [d] * 792281625142643375935439503.35)',
+    # tonnage keeps three places; an amount at the largest mantissa stands for infinity
+    'extend(table(column("w", 2.5t, (-1.001t), 0.0005t)), "n", [w] * 1.5 - [w] * 0.0001)',
+    'extend(table(column("d", $1, $2.50)), "n", [d] * ∞)',
+    'extend(table(column("d", $1, $2.50)), "n", [d] * 1 > $1.5)',
     # partial sums cross 2^63 at the largest scale
     "sum(map(array(922337203685477580.7, 0.1, -0.5), [_] * 1))",
     "reduce(array(922337203685477580.7, 0.1), 0.0, [acc] + [_])",

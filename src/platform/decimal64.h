@@ -39,6 +39,11 @@ inline int64_t signed_mantissa(const Decimal& d, bool negate) {
 // branches on its own: the branches are all but never taken, and predicted.
 inline bool aligned64(const Decimal& a, const Decimal& b, bool negate_b, int64_t& x, int64_t& y, uint32_t& scale) {
     if (!both_small(a, b)) return false;
+    if (a.scale == b.scale) {
+        // Nothing to align, and nothing that can overflow.
+        x = signed_mantissa(a, false), y = signed_mantissa(b, negate_b), scale = a.scale;
+        return true;
+    }
     scale = std::max(a.scale, b.scale);
     const uint32_t raise_a = scale - a.scale, raise_b = scale - b.scale;
     if ((raise_a | raise_b) > MAX_RAISE_64) return false;

@@ -1,6 +1,7 @@
 #include "engine/bulk/decimal_kernels.h"
 
 #include <array>
+#include <type_traits>
 
 #include "platform/decimal64.h"
 
@@ -161,9 +162,19 @@ std::optional<TypedVector> ordered(const TypedVector& a, const TypedVector& b, A
 
 }  // namespace
 
+// `rows(std::bool_constant<negate>{})`: the loop instantiated for addition
+// or subtraction, so no row tests which one it is.
+template <class Rows>
+auto with_negate(bool negate, Rows rows) {
+    return negate ? rows(std::true_type{}) : rows(std::false_type{});
+}
+
 std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate) {
-    return decimal_rows(a, b, Lane::Decimal, [negate](const Decimal& x, const Decimal& y, Decimal& o) {
-        return decimal_add64(x, y, negate, o) || wide_sum(x, y, negate, o);
+    return with_negate(negate, [&](auto negated) {
+        return decimal_rows(a, b, Lane::Decimal, [](const Decimal& x, const Decimal& y, Decimal& o) {
+            constexpr bool negate = decltype(negated)::value;
+            return decimal_add64(x, y, negate, o) || wide_sum(x, y, negate, o);
+        });
     });
 }
 
@@ -186,12 +197,15 @@ std::optional<TypedVector> decimal_order_kernel(std::string_view op, const Typed
 std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
                                                QuantityKind kind) {
     const uint32_t places = quantity_places(kind);
-    auto out = decimal_rows(a, b, Lane::Quantity, [negate, places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
-        if (Decimal r; decimal_add64(x, y, negate, r) && r.scale <= places) {
-            o = r;
-            return true;
-        }
-        return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, o);
+    auto out = with_negate(negate, [&](auto negated) {
+        return decimal_rows(a, b, Lane::Quantity, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+            constexpr bool negate = decltype(negated)::value;
+            if (Decimal r; decimal_add64(x, y, negate, r) && r.scale <= places) {
+                o = r;
+                return true;
+            }
+            return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, o);
+        });
     });
     if (out) out->kind = kind;
     return out;
