@@ -3,20 +3,12 @@
 #include <array>
 #include <type_traits>
 
+#include "engine/bulk/kernels.h"
 #include "platform/decimal64.h"
 
 namespace zerith {
 
 namespace {
-
-// The output of a kernel over `a` and `b`: constant only when both are.
-TypedVector shell(const TypedVector& a, const TypedVector& b, Lane lane) {
-    TypedVector out;
-    out.lane = lane;
-    out.rows = a.rows;
-    out.constant = a.constant && b.constant;
-    return out;
-}
 
 // `row(x, y, out)` over every row, with the strides fixed at compile time so a
 // constant operand is read once; false as soon as a row gives up.
@@ -54,7 +46,7 @@ void make_room(std::vector<Decimal>& out, const TypedVector& a, const TypedVecto
 
 template <class Row>
 std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector& b, Lane lane, Row row) {
-    TypedVector out = shell(a, b, lane);
+    TypedVector out = kernel_output(a, b, lane);
     make_room(out.decimals, a, b);
     if (!each_row(a, b, out.decimals.data(), row)) return std::nullopt;
     return out;
@@ -144,7 +136,7 @@ void ordered_against(const TypedVector& v, const Decimal& c, uint8_t* out, Accep
 
 template <class Accept>
 std::optional<TypedVector> ordered(const TypedVector& a, const TypedVector& b, Accept accept) {
-    TypedVector out = shell(a, b, Lane::Bool);
+    TypedVector out = kernel_output(a, b, Lane::Bool);
     out.bools.resize(out.constant ? 1 : out.rows);
     if (a.constant != b.constant) {
         if (a.constant) ordered_against<true>(b, a.decimals[0], out.bools.data(), accept);
@@ -161,6 +153,17 @@ std::optional<TypedVector> ordered(const TypedVector& a, const TypedVector& b, A
 }
 
 }  // namespace
+
+const TypedVector& as_decimals(const TypedVector& v, TypedVector& scratch) {
+    if (v.lane != Lane::Int) return v;
+    scratch = TypedVector{};
+    scratch.lane = Lane::Decimal;
+    scratch.rows = v.rows;
+    scratch.constant = v.constant;
+    scratch.decimals.reserve(v.ints.size());
+    for (int64_t n : v.ints) scratch.decimals.push_back(Decimal::from_int(n));
+    return scratch;
+}
 
 // `rows(std::bool_constant<negate>{})`: the loop instantiated for addition
 // or subtraction, so no row tests which one it is.

@@ -12,6 +12,10 @@
 
 namespace zerith {
 
+// `v` as decimals (quantities compare by amount): itself, or its ints
+// (written out) widened into `scratch`.
+const TypedVector& as_decimals(const TypedVector& v, TypedVector& scratch);
+
 // a + b, or a - b with `negate`; both decimal vectors of as many rows.
 std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate);
 std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b);

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "engine/bulk/decimal_kernels.h"
-
 #include "engine/casts/casts.h"
 #include "engine/operators/arithmetic.h"
 #include "engine/operators/operator_registry.h"
@@ -14,35 +13,13 @@ namespace {
 
 using i128 = __int128;
 
-// The output of an operation on `a` and `b`: constant only when both are.
-TypedVector shell(const TypedVector& a, const TypedVector& b, Lane lane) {
-    TypedVector out;
-    out.lane = lane;
-    out.rows = a.rows;
-    out.constant = a.constant && b.constant;
-    return out;
-}
-
 size_t width(const TypedVector& v) { return v.constant ? 1 : v.rows; }
-
-// `v` as decimals (quantities compare by amount): itself, or its ints widened
-// into `scratch`.
-const TypedVector& widened(const TypedVector& v, TypedVector& scratch) {
-    if (v.lane != Lane::Int) return v;
-    scratch = TypedVector{};
-    scratch.lane = Lane::Decimal;
-    scratch.rows = v.rows;
-    scratch.constant = v.constant;
-    scratch.decimals.reserve(v.ints.size());
-    for (int64_t n : v.ints) scratch.decimals.push_back(Decimal::from_int(n));
-    return scratch;
-}
 
 // Checked int loops record an overflow without leaving the loop; a constant
 // operand is read once, so the loop over the other one can be vectorised.
 template <class Op>
 std::optional<TypedVector> int_arith(const TypedVector& a, const TypedVector& b, Op op) {
-    TypedVector out = shell(a, b, Lane::Int);
+    TypedVector out = kernel_output(a, b, Lane::Int);
     size_t n = width(out);
     out.ints.resize(n);
     const int64_t* x = a.ints.data();
@@ -64,7 +41,7 @@ std::optional<TypedVector> int_arith(const TypedVector& a, const TypedVector& b,
 
 template <class Op>
 std::optional<TypedVector> decimal_arith(const TypedVector& a, const TypedVector& b, Op op) {
-    TypedVector out = shell(a, b, Lane::Decimal);
+    TypedVector out = kernel_output(a, b, Lane::Decimal);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
     out.decimals.resize(n);
     const Decimal* x = a.decimals.data();
@@ -117,7 +94,7 @@ inline bool int_remainder(int64_t a, int64_t b, int64_t* out) {
 // Two int vectors, compared row by row.
 template <class Accept>
 std::optional<TypedVector> compare(const TypedVector& a, const TypedVector& b, Accept accept) {
-    TypedVector out = shell(a, b, Lane::Bool);
+    TypedVector out = kernel_output(a, b, Lane::Bool);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
     out.bools.resize(n);
     for (size_t i = 0; i < n; ++i) out.bools[i] = accept(a.ints[i * sa] <=> b.ints[i * sb]);
@@ -129,7 +106,7 @@ std::optional<TypedVector> comparison(std::string_view op, const TypedVector& a,
     if (a.lane == Lane::Bool) {
         if (op != "=" && op != "<>") return std::nullopt;
         bool equal_wanted = op == "=";
-        TypedVector out = shell(a, b, Lane::Bool);
+        TypedVector out = kernel_output(a, b, Lane::Bool);
         size_t n = width(out), sa = a.stride(), sb = b.stride();
         out.bools.resize(n);
         for (size_t i = 0; i < n; ++i) out.bools[i] = (a.bools[i * sa] == b.bools[i * sb]) == equal_wanted;
@@ -137,7 +114,7 @@ std::optional<TypedVector> comparison(std::string_view op, const TypedVector& a,
     }
     if (a.lane != Lane::Int || b.lane != Lane::Int) {
         TypedVector x_scratch, y_scratch;
-        return decimal_order_kernel(op, widened(a, x_scratch), widened(b, y_scratch));
+        return decimal_order_kernel(op, as_decimals(a, x_scratch), as_decimals(b, y_scratch));
     }
     if (op == "=") return compare(a, b, [](std::strong_ordering o) { return o == 0; });
     if (op == "<>") return compare(a, b, [](std::strong_ordering o) { return o != 0; });
@@ -187,7 +164,7 @@ constexpr auto remainders = [](int64_t a, int64_t b, int64_t* o) { return int_re
 
 // `**` is rare and costly per element anyway: the operator itself, boxed.
 std::optional<TypedVector> boxed_power(const TypedVector& a, const TypedVector& b) {
-    TypedVector out = shell(a, b, Lane::Decimal);
+    TypedVector out = kernel_output(a, b, Lane::Decimal);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
     out.decimals.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -231,8 +208,8 @@ std::optional<TypedVector> quantity_arith(std::string_view op, TypedVector& a, T
         a.materialise();
         b.materialise();
         TypedVector x_scratch, y_scratch;
-        const TypedVector& x = widened(a, x_scratch);
-        const TypedVector& y = widened(b, y_scratch);
+        const TypedVector& x = as_decimals(a, x_scratch);
+        const TypedVector& y = as_decimals(b, y_scratch);
         return a.lane == Lane::Quantity ? quantity_scale_kernel(x, y, kind) : quantity_scale_kernel(y, x, kind);
     }
     return std::nullopt;
@@ -246,7 +223,7 @@ std::optional<TypedVector> general_binary(std::string_view op, TypedVector& a, T
     auto rule = resolve_binary(op, type_of(a.boxed(0)), type_of(b.boxed(0)));
     if (!rule) return std::nullopt;
     const BinaryFunction& apply = *rule->func;
-    TypedVector out = shell(a, b, Lane::Boxed);
+    TypedVector out = kernel_output(a, b, Lane::Boxed);
     return regathered(width(out), out.rows, out.constant,
                       [&](size_t i) { return apply(a.boxed(i * a.stride()), b.boxed(i * b.stride())); });
 }
@@ -260,6 +237,14 @@ std::optional<TypedVector> general_unary(std::string_view op, TypedVector& v) {
 }
 
 }  // namespace
+
+TypedVector kernel_output(const TypedVector& a, const TypedVector& b, Lane lane) {
+    TypedVector out;
+    out.lane = lane;
+    out.rows = a.rows;
+    out.constant = a.constant && b.constant;
+    return out;
+}
 
 bool is_comparison(std::string_view op) {
     return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
@@ -290,8 +275,8 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
         if (op == "%") return int_arith(a, b, remainders);
     }
     TypedVector x_scratch, y_scratch;
-    const TypedVector& x = widened(a, x_scratch);
-    const TypedVector& y = widened(b, y_scratch);
+    const TypedVector& x = as_decimals(a, x_scratch);
+    const TypedVector& y = as_decimals(b, y_scratch);
     if (op == "+" || op == "-") return decimal_sum_kernel(x, y, op == "-");
     if (op == "*") return decimal_product_kernel(x, y);
     if (op == "/") return decimal_arith(x, y, divide);
@@ -322,7 +307,7 @@ std::optional<TypedVector> not_kernel(const TypedVector& v) {
 
 std::optional<TypedVector> logic_kernel(bool is_and, const TypedVector& a, const TypedVector& b) {
     if (a.lane != Lane::Bool || b.lane != Lane::Bool) return std::nullopt;
-    TypedVector out = shell(a, b, Lane::Bool);
+    TypedVector out = kernel_output(a, b, Lane::Bool);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
     out.bools.resize(n);
     for (size_t i = 0; i < n; ++i)
@@ -337,7 +322,7 @@ std::optional<TypedVector> select_kernel(const TypedVector& c, TypedVector& then
     if (then.lane == Lane::Quantity && then.kind != otherwise.kind) return std::nullopt;
     then.materialise();
     otherwise.materialise();
-    TypedVector out = shell(then, otherwise, then.lane);
+    TypedVector out = kernel_output(then, otherwise, then.lane);
     out.kind = then.kind;
     out.constant = c.constant && then.constant && otherwise.constant;
     size_t n = width(out), sc = c.stride(), st = then.stride(), so = otherwise.stride();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/bulk/decimal_kernels.h"
 #include "engine/parser/left_spine.h"
 #include "platform/ascii_case.h"
 #include "platform/decimal64.h"
@@ -73,14 +74,6 @@ std::optional<std::vector<FoldTerm>> accumulating_terms(const Node& body, const 
     return terms;
 }
 
-// An operand's rows as decimals: its own, or its ints widened into `scratch`.
-const Decimal* decimals_of(TypedVector& v, std::vector<Decimal>& scratch) {
-    if (v.lane == Lane::Decimal) return v.decimals.data();
-    scratch.clear();
-    for (int64_t n : v.ints) scratch.push_back(Decimal::from_int(n));
-    return scratch.data();
-}
-
 // `operands` holds each term's operand for every row of a window.
 std::optional<Value> typed_fold(const Value& init, const std::vector<FoldTerm>& terms,
                                 std::vector<VectorPtr>& operands, size_t rows) {
@@ -103,9 +96,9 @@ std::optional<Value> typed_fold(const Value& init, const std::vector<FoldTerm>& 
         return Value::integer(acc);
     }
     if (!init.is_decimal()) return std::nullopt;
-    std::vector<std::vector<Decimal>> widened(operands.size());
+    std::vector<TypedVector> widened(operands.size());
     std::vector<const Decimal*> rows_of(operands.size());
-    for (size_t t = 0; t < operands.size(); ++t) rows_of[t] = decimals_of(*operands[t], widened[t]);
+    for (size_t t = 0; t < operands.size(); ++t) rows_of[t] = as_decimals(*operands[t], widened[t]).decimals.data();
     // Sums and differences only: on a 64-bit total while it holds.
     const bool additive =
         std::none_of(terms.begin(), terms.end(), [](const FoldTerm& term) { return term.step == Step::Multiply; });
