@@ -218,10 +218,15 @@ std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, con
                                                  QuantityKind kind) {
     const uint32_t places = quantity_places(kind);
     auto out = decimal_rows(amounts, numbers, Lane::Quantity, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
-        if (Decimal r; decimal_mul64(x, y, r) && r.hi == 0 &&
-                       (r.scale <= places || decimal_round_half_away64(r, places))) {
-            o = r;
-            return true;
+        // An amount's product fits 64 bits or takes the exact road: it is rounded here only from 64 bits.
+        uint64_t product = 0;
+        const uint32_t scale = x.scale + y.scale;
+        if ((x.hi | y.hi) == 0 && scale <= Decimal::MAX_SCALE && !__builtin_mul_overflow(x.lo, y.lo, &product)) {
+            Decimal r = Decimal::from_parts(product, scale, x.negative != y.negative && product != 0);
+            if (scale <= places || decimal_round_half_away64(r, places)) {
+                o = r;
+                return true;
+            }
         }
         return quantity_amount(decimal_mul(x, y), kind, o);
     });
