@@ -6,8 +6,10 @@
 Each case runs once and twice over N elements (or rows), and once and twice
 over 2N; the work of one run over N more elements, divided by N, is what one
 element costs. Start-up, the setup (a session holding the table) and the
-per-call overhead all cancel out, and the count does not depend on the load.
+per-call overhead all cancel out, and the count does not depend on the load
+(runs use one hash seed, so Python's own work does not vary between them).
 """
+import os
 import subprocess
 import sys
 
@@ -24,6 +26,11 @@ CASES = {
     "tfilter": ("rowcount(filter(t, [amount] > 50))", True),
     "textend": ('rowcount(extend(t, "x", [amount] * 1.5 + [id]))', True),
     "tsort": ("rowcount(sort(t, [amount]))", True),
+    "tfdecimal": ("rowcount(filter(t, [amount] > 62.5))", True),
+    "tdecimal": ('rowcount(extend(t, "x", [amount] * 1.5 + [amount]))', True),
+    "tcurrency": ('rowcount(extend(t, "x", [price] * 2 + [price]))', True),
+    "tsum": ("sum(t::amount)", True),
+    "treduce": ("reduce(t::amount, 0.5, [acc] + [_])", True),
 }
 
 SCRIPT = """
@@ -31,8 +38,9 @@ import zerith
 calc = zerith.Calculator()
 calc.eval("let f = |y: int| y * 2")
 if {table}:
-    calc.eval("struct Row {{ id: int, amount: decimal }}")
-    calc.eval('let t = table("id:int, amount:decimal", map(range({n}), |x| Row {{ id: x, amount: (x % 1000) / 10.0 }}))')
+    calc.eval("struct Row {{ id: int, amount: decimal, price: currency }}")
+    calc.eval('let t = table("id:int, amount:decimal, price:currency", map(range({n}), '
+              '|x| Row {{ id: x, amount: (x % 1000) / 10.0, price: $1.25 * (x % 400) }}))')
 for _ in range({runs}):
     calc.eval({source!r})
 """
@@ -44,6 +52,9 @@ def instructions(case, n, runs):
     run = subprocess.run(
         ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", sys.executable, "-c", script],
         capture_output=True, text=True, check=True,
+        # One hash seed for every run: dict layouts, and so their lookups, vary with it by more than a
+        # cheap row costs.
+        env={**os.environ, "PYTHONHASHSEED": "0"},
     )
     line = next(l for l in run.stderr.splitlines() if "Collected" in l)
     return int(line.split()[-1].replace(",", ""))

@@ -61,10 +61,14 @@ INTS = st.one_of(
     st.sampled_from([INT_MAX, -INT_MAX, INT_MAX // 2, 3037000499, 3037000500, 10**12]),
     st.integers(-INT_MAX, INT_MAX),
 )
+# Mantissas around 2^63 and 2^64 cross from the 64-bit road to the 96-bit
+# one; scales up to 28 leave gaps no 64-bit power of ten can close.
+WIDE_MANTISSAS = [2**63 - 1, 2**63, 2**63 + 1, 2**64 - 1, 2**64, 3037000499, 3037000500, 10**18, 10**19, 2**95]
 DECIMALS = st.builds(
     lambda digits, places: Decimal(digits).scaleb(-places),
-    st.one_of(st.integers(-1000, 1000), st.integers(-(10**28), 10**28)),
-    st.integers(0, 6),
+    st.one_of(st.integers(-1000, 1000), st.integers(-(10**28), 10**28),
+              st.sampled_from(WIDE_MANTISSAS + [-m for m in WIDE_MANTISSAS])),
+    st.one_of(st.integers(0, 6), st.integers(0, 28)),
 )
 
 
@@ -81,7 +85,8 @@ def decimal_text(d):
 
 TABLE_LEAVES = {"int": ["[a]"], "decimal": ["[b]"], "boolean": ["[c]"], "currency": ["[d]"], "date": ["[e]"],
                 "text": ["[f]"]}
-CURRENCIES = st.builds(lambda cents: Decimal(cents).scaleb(-2), st.integers(-(10**9), 10**9))
+CURRENCIES = st.builds(lambda cents: Decimal(cents).scaleb(-2), st.one_of(
+    st.integers(-(10**9), 10**9), st.sampled_from([2**62, 2**63 - 1, 2**63, -(2**63), 2**64 + 5, 10**22])))
 DATES = st.dates(min_value=date(1, 3, 1), max_value=date(9999, 10, 1))
 TEXTS = st.sampled_from(["", "a", "b", "bolts", "Bolts", "é"])
 CONSTANTS = {
@@ -304,6 +309,55 @@ def test_failures_are_the_element_roads(source):
     elements, columns = both_roads(source)
     assert elements[0] in ("error", "refused")
     assert columns == elements
+
+
+@pytest.mark.parametrize("source", [
+    # results that leave 64 bits, or operands that never fit them
+    "map(array(922337203685477580.7, 0.1, -922337203685477580.8), [_] + 0.1)",
+    "map(array(922337203685477580.7, -0.3), [_] - (-0.1))",
+    "map(array(4294967296.5, 3037000499.97), [_] * [_])",
+    "map(array(18446744073709551615.0, 0.5), [_] * 3)",
+    "map(array(79228162514264337593543950.335, 1.5), [_] * 10)",
+    "map(array(1.0000000000000000000000000001, 5.0, 0.5), [_] + 1)",
+    "map(array(1.0000000000000000000000000001, 5.0), [_] > 1)",
+    "map(array(9223372036854775807, 1), [_] * 1.0 + 0.00001)",
+    "map(array(0.0, -0.0, -1.50), [_] * 0 + [_])",
+    'filter(table(column("b", 922337203685477580.7, 922337203685477580.6)), [b] > 922337203685477580.65)',
+    # a constant against rows of other scales: digits it drops, on either side, past 10^18
+    "map(array(-3.0, -2.5, -2.0, 0.0, 2.0, 2.5, 3.0), [_] >= (-2.25))",
+    "map(array(-3.0, -2.5, -2.0, 0.0, 2.0, 2.5, 3.0), (-2.25) < [_])",
+    "map(array(-2.0, -1.0, 0.0, 1.0, 2.0), [_] <= 0.0000000000000000000000000001)",
+    "map(array(-2.0, -1.0, 0.0, 1.0, 2.0), [_] = (-0.0000000000000000000000000001))",
+    "map(array(1.5, 1.50, 922337203685477580.7, -1.5), [_] <> 1.500)",
+    "map(array(0.0000000000000000000000000001, 5.0), [_] > 922337203685477580.7)",
+    "map(array(0.0000000000000000000000000001, 5.0), 92233720368547758.08 > [_])",
+    # amounts rounded to their places, half away from zero; a negative that rounds to zero
+    'extend(table(column("d", $0.05, (-$0.05), $0.15, (-$0.01), $92233720368547758.07)), "n", [d] * 0.5)',
+    'extend(table(column("d", $0.05, (-$0.05))), "n", [d] * 0.001 + [d] * 1.0000000000000000001)',
+    'extend(table(column("d", $92233720368547758.07, (-$1.00))), "n", [d] + [d] - $0.01)',
+    'extend(table(column("d", $92233720368547758.07, $1.00)), "n", 3 * [d])',
+    'extend(table(column("d", $1.00, $3.00)), "n", [d] * 792281625142643375935439503.35)',
+    # tonnage keeps three places; an amount at the largest mantissa stands for infinity
+    'extend(table(column("w", 2.5t, (-1.001t), 0.0005t)), "n", [w] * 1.5 - [w] * 0.0001)',
+    'extend(table(column("d", $1, $2.50)), "n", [d] * ∞)',
+    'extend(table(column("d", $1, $2.50)), "n", [d] * 1 > $1.5)',
+    # partial sums cross 2^63 at the largest scale
+    "sum(map(array(922337203685477580.7, 0.1, -0.5), [_] * 1))",
+    "reduce(array(922337203685477580.7, 0.1), 0.0, [acc] + [_])",
+    "reduce(array(922337203685477580.7, 0.1, -0.5, 2.25), (-0.0), [acc] - [_] + 0.5)",
+    "reduce(array(0.0000000000000000000000000001, 5.0, -5.0), (-0.0), [acc] + [_])",
+    "reduce(array(3037000499.5, 2.0, 0.25), 1.0, [acc] * [_] - [_])",
+    "reduce(filter(array(1.5), [_] > 2), (-0.0), [acc] + [_])",
+])
+def test_decimal_rows_crossing_64_bits_agree(source):
+    assert_roads_agree(source)
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.lists(DECIMALS, min_size=1, max_size=10))
+def test_a_column_sums_as_its_decimals_added_one_by_one(values):
+    cells = ", ".join(decimal_text(v) for v in values)
+    assert outcome(f'sum(column("b", {cells}))') == outcome(f"sum(array({cells}))")
 
 
 def test_closures_and_nested_calls_keep_their_outer_element():

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/bulk/decimal_kernels.h"
 #include "engine/casts/casts.h"
 #include "engine/operators/arithmetic.h"
 #include "engine/operators/operator_registry.h"
@@ -12,35 +13,13 @@ namespace {
 
 using i128 = __int128;
 
-// The output of an operation on `a` and `b`: constant only when both are.
-TypedVector shell(const TypedVector& a, const TypedVector& b, Lane lane) {
-    TypedVector out;
-    out.lane = lane;
-    out.rows = a.rows;
-    out.constant = a.constant && b.constant;
-    return out;
-}
-
 size_t width(const TypedVector& v) { return v.constant ? 1 : v.rows; }
-
-// `v` as decimals (quantities compare by amount): itself, or its ints widened
-// into `scratch`.
-const TypedVector& widened(const TypedVector& v, TypedVector& scratch) {
-    if (v.lane != Lane::Int) return v;
-    scratch = TypedVector{};
-    scratch.lane = Lane::Decimal;
-    scratch.rows = v.rows;
-    scratch.constant = v.constant;
-    scratch.decimals.reserve(v.ints.size());
-    for (int64_t n : v.ints) scratch.decimals.push_back(Decimal::from_int(n));
-    return scratch;
-}
 
 // Checked int loops record an overflow without leaving the loop; a constant
 // operand is read once, so the loop over the other one can be vectorised.
 template <class Op>
 std::optional<TypedVector> int_arith(const TypedVector& a, const TypedVector& b, Op op) {
-    TypedVector out = shell(a, b, Lane::Int);
+    TypedVector out = kernel_output(a, b, Lane::Int);
     size_t n = width(out);
     out.ints.resize(n);
     const int64_t* x = a.ints.data();
@@ -62,7 +41,7 @@ std::optional<TypedVector> int_arith(const TypedVector& a, const TypedVector& b,
 
 template <class Op>
 std::optional<TypedVector> decimal_arith(const TypedVector& a, const TypedVector& b, Op op) {
-    TypedVector out = shell(a, b, Lane::Decimal);
+    TypedVector out = kernel_output(a, b, Lane::Decimal);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
     out.decimals.resize(n);
     const Decimal* x = a.decimals.data();
@@ -112,19 +91,13 @@ inline bool int_remainder(int64_t a, int64_t b, int64_t* out) {
     return false;
 }
 
+// Two int vectors, compared row by row.
 template <class Accept>
 std::optional<TypedVector> compare(const TypedVector& a, const TypedVector& b, Accept accept) {
-    TypedVector out = shell(a, b, Lane::Bool);
+    TypedVector out = kernel_output(a, b, Lane::Bool);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
     out.bools.resize(n);
-    if (a.lane == Lane::Int && b.lane == Lane::Int) {
-        for (size_t i = 0; i < n; ++i) out.bools[i] = accept(a.ints[i * sa] <=> b.ints[i * sb]);
-    } else {
-        TypedVector x_scratch, y_scratch;
-        const TypedVector& x = widened(a, x_scratch);
-        const TypedVector& y = widened(b, y_scratch);
-        for (size_t i = 0; i < n; ++i) out.bools[i] = accept(decimal_compare(x.decimals[i * sa], y.decimals[i * sb]));
-    }
+    for (size_t i = 0; i < n; ++i) out.bools[i] = accept(a.ints[i * sa] <=> b.ints[i * sb]);
     return out;
 }
 
@@ -133,11 +106,15 @@ std::optional<TypedVector> comparison(std::string_view op, const TypedVector& a,
     if (a.lane == Lane::Bool) {
         if (op != "=" && op != "<>") return std::nullopt;
         bool equal_wanted = op == "=";
-        TypedVector out = shell(a, b, Lane::Bool);
+        TypedVector out = kernel_output(a, b, Lane::Bool);
         size_t n = width(out), sa = a.stride(), sb = b.stride();
         out.bools.resize(n);
         for (size_t i = 0; i < n; ++i) out.bools[i] = (a.bools[i * sa] == b.bools[i * sb]) == equal_wanted;
         return out;
+    }
+    if (a.lane != Lane::Int || b.lane != Lane::Int) {
+        TypedVector x_scratch, y_scratch;
+        return decimal_order_kernel(op, as_decimals(a, x_scratch), as_decimals(b, y_scratch));
     }
     if (op == "=") return compare(a, b, [](std::strong_ordering o) { return o == 0; });
     if (op == "<>") return compare(a, b, [](std::strong_ordering o) { return o != 0; });
@@ -187,7 +164,7 @@ constexpr auto remainders = [](int64_t a, int64_t b, int64_t* o) { return int_re
 
 // `**` is rare and costly per element anyway: the operator itself, boxed.
 std::optional<TypedVector> boxed_power(const TypedVector& a, const TypedVector& b) {
-    TypedVector out = shell(a, b, Lane::Decimal);
+    TypedVector out = kernel_output(a, b, Lane::Decimal);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
     out.decimals.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -217,53 +194,25 @@ std::optional<TypedVector> regathered(size_t n, size_t rows, bool constant, Appl
     return out;
 }
 
-// The amount as a quantity of `kind` would hold it: rounded to its places
-// (`places`, looked up once per column).
-std::optional<Decimal> quantity_amount(const Decimal& amount, QuantityKind kind, uint32_t places) {
-    if (amount.scale <= places && !amount.is_infinite()) return amount;
-    auto q = Quantity::make(amount, kind);
-    if (!q) return std::nullopt;
-    return q->amount;
-}
-
-std::optional<Decimal> quantity_amount(const Result<Decimal>& amount, QuantityKind kind, uint32_t places) {
-    if (!amount) return std::nullopt;
-    return quantity_amount(*amount, kind, places);
-}
-
 // Quantities as the operator table combines them: amounts of one kind added
-// or subtracted, or a currency or tonnage amount scaled by a number, each
-// result rounded to the kind's places. nullopt for other pairs.
+// or subtracted, or a currency or tonnage amount scaled by a number. nullopt
+// for other pairs.
 std::optional<TypedVector> quantity_arith(std::string_view op, TypedVector& a, TypedVector& b) {
     const bool numeric_a = a.lane == Lane::Int || a.lane == Lane::Decimal;
     const bool numeric_b = b.lane == Lane::Int || b.lane == Lane::Decimal;
-    std::optional<TypedVector> out;
     QuantityKind kind = a.lane == Lane::Quantity ? a.kind : b.kind;
-    const uint32_t places = quantity_places(kind);
-    if ((op == "+" || op == "-") && a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind) {
-        const bool negate = op == "-";
-        out = decimal_arith(a, b, [&](const Decimal& p, const Decimal& q) {
-            if (Decimal sum = p; decimal_add_fast(sum, q, negate)) return quantity_amount(sum, kind, places);
-            return quantity_amount(negate ? decimal_sub(p, q) : decimal_add(p, q), kind, places);
-        });
-    } else if (op == "*" && kind != QuantityKind::Percent &&
-               ((a.lane == Lane::Quantity && numeric_b) || (numeric_a && b.lane == Lane::Quantity))) {
+    if ((op == "+" || op == "-") && a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind)
+        return quantity_sum_kernel(a, b, op == "-", kind);
+    if (op == "*" && kind != QuantityKind::Percent &&
+        ((a.lane == Lane::Quantity && numeric_b) || (numeric_a && b.lane == Lane::Quantity))) {
         a.materialise();
         b.materialise();
         TypedVector x_scratch, y_scratch;
-        const TypedVector& x = widened(a, x_scratch);
-        const TypedVector& y = widened(b, y_scratch);
-        const bool amount_first = a.lane == Lane::Quantity;
-        out = decimal_arith(amount_first ? x : y, amount_first ? y : x, [&](const Decimal& amount, const Decimal& n) {
-            if (Decimal product = amount; decimal_mul_fast(product, n)) return quantity_amount(product, kind, places);
-            return quantity_amount(decimal_mul(amount, n), kind, places);
-        });
+        const TypedVector& x = as_decimals(a, x_scratch);
+        const TypedVector& y = as_decimals(b, y_scratch);
+        return a.lane == Lane::Quantity ? quantity_scale_kernel(x, y, kind) : quantity_scale_kernel(y, x, kind);
     }
-    if (out) {
-        out->lane = Lane::Quantity;
-        out->kind = kind;
-    }
-    return out;
+    return std::nullopt;
 }
 
 // Every element of a vector has one flat kind, so one rule serves all rows,
@@ -274,7 +223,7 @@ std::optional<TypedVector> general_binary(std::string_view op, TypedVector& a, T
     auto rule = resolve_binary(op, type_of(a.boxed(0)), type_of(b.boxed(0)));
     if (!rule) return std::nullopt;
     const BinaryFunction& apply = *rule->func;
-    TypedVector out = shell(a, b, Lane::Boxed);
+    TypedVector out = kernel_output(a, b, Lane::Boxed);
     return regathered(width(out), out.rows, out.constant,
                       [&](size_t i) { return apply(a.boxed(i * a.stride()), b.boxed(i * b.stride())); });
 }
@@ -288,6 +237,14 @@ std::optional<TypedVector> general_unary(std::string_view op, TypedVector& v) {
 }
 
 }  // namespace
+
+TypedVector kernel_output(const TypedVector& a, const TypedVector& b, Lane lane) {
+    TypedVector out;
+    out.lane = lane;
+    out.rows = a.rows;
+    out.constant = a.constant && b.constant;
+    return out;
+}
 
 bool is_comparison(std::string_view op) {
     return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
@@ -318,20 +275,10 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
         if (op == "%") return int_arith(a, b, remainders);
     }
     TypedVector x_scratch, y_scratch;
-    const TypedVector& x = widened(a, x_scratch);
-    const TypedVector& y = widened(b, y_scratch);
-    if (op == "+" || op == "-") {
-        bool negate = op == "-";
-        return decimal_arith(x, y, [negate](const Decimal& p, const Decimal& q) {
-            if (Decimal sum = p; decimal_add_fast(sum, q, negate)) return std::optional<Decimal>(sum);
-            return ok(negate ? decimal_sub(p, q) : decimal_add(p, q));
-        });
-    }
-    if (op == "*")
-        return decimal_arith(x, y, [](const Decimal& p, const Decimal& q) {
-            if (Decimal product = p; decimal_mul_fast(product, q)) return std::optional<Decimal>(product);
-            return ok(decimal_mul(p, q));
-        });
+    const TypedVector& x = as_decimals(a, x_scratch);
+    const TypedVector& y = as_decimals(b, y_scratch);
+    if (op == "+" || op == "-") return decimal_sum_kernel(x, y, op == "-");
+    if (op == "*") return decimal_product_kernel(x, y);
     if (op == "/") return decimal_arith(x, y, divide);
     if (op == "//") return decimal_arith(x, y, floor_divide);
     if (op == "%") return decimal_arith(x, y, remainder);
@@ -360,7 +307,7 @@ std::optional<TypedVector> not_kernel(const TypedVector& v) {
 
 std::optional<TypedVector> logic_kernel(bool is_and, const TypedVector& a, const TypedVector& b) {
     if (a.lane != Lane::Bool || b.lane != Lane::Bool) return std::nullopt;
-    TypedVector out = shell(a, b, Lane::Bool);
+    TypedVector out = kernel_output(a, b, Lane::Bool);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
     out.bools.resize(n);
     for (size_t i = 0; i < n; ++i)
@@ -375,7 +322,7 @@ std::optional<TypedVector> select_kernel(const TypedVector& c, TypedVector& then
     if (then.lane == Lane::Quantity && then.kind != otherwise.kind) return std::nullopt;
     then.materialise();
     otherwise.materialise();
-    TypedVector out = shell(then, otherwise, then.lane);
+    TypedVector out = kernel_output(then, otherwise, then.lane);
     out.kind = then.kind;
     out.constant = c.constant && then.constant && otherwise.constant;
     size_t n = width(out), sc = c.stride(), st = then.stride(), so = otherwise.stride();

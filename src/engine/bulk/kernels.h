@@ -12,6 +12,9 @@
 
 namespace zerith {
 
+// The output of a kernel over `a` and `b`, without rows yet: constant only when both are.
+TypedVector kernel_output(const TypedVector& a, const TypedVector& b, Lane lane);
+
 std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& left, TypedVector& right);
 // "-" and "+".
 std::optional<TypedVector> unary_kernel(std::string_view op, TypedVector& operand);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/bulk/decimal_kernels.h"
 #include "engine/parser/left_spine.h"
 #include "platform/ascii_case.h"
+#include "platform/decimal64.h"
 
 namespace zerith {
 
@@ -28,25 +30,29 @@ std::optional<Value> sequence_sum(const IntSequence& s, size_t rows) {
     return Value::integer(static_cast<int64_t>(total(n)));
 }
 
-std::optional<int64_t> int_step(std::string_view op, int64_t acc, int64_t x) {
+enum class Step { Add, Subtract, Multiply };
+
+std::optional<int64_t> int_step(Step step, int64_t acc, int64_t x) {
     int64_t out = 0;
-    bool overflow = op == "+" ? __builtin_add_overflow(acc, x, &out)
-                  : op == "-" ? __builtin_sub_overflow(acc, x, &out)
-                              : __builtin_mul_overflow(acc, x, &out);
+    bool overflow = step == Step::Add        ? __builtin_add_overflow(acc, x, &out)
+                  : step == Step::Subtract ? __builtin_sub_overflow(acc, x, &out)
+                                             : __builtin_mul_overflow(acc, x, &out);
     if (overflow) return std::nullopt;
     return out;
 }
 
-std::optional<Decimal> decimal_step(std::string_view op, const Decimal& acc, const Decimal& x) {
-    if (Decimal sum = acc; op != "*" && decimal_add_fast(sum, x, op == "-")) return sum;
-    if (Decimal product = acc; op == "*" && decimal_mul_fast(product, x)) return product;
-    auto r = op == "+" ? decimal_add(acc, x) : op == "-" ? decimal_sub(acc, x) : decimal_mul(acc, x);
+// The 64-bit road first, as in the kernels; the 96-bit one when it is left.
+std::optional<Decimal> decimal_step(Step step, const Decimal& acc, const Decimal& x) {
+    Decimal next;
+    if (step == Step::Multiply ? decimal_mul64(acc, x, next) : decimal_add64(acc, x, step == Step::Subtract, next))
+        return next;
+    auto r = step == Step::Add ? decimal_add(acc, x) : step == Step::Subtract ? decimal_sub(acc, x) : decimal_mul(acc, x);
     if (!r) return std::nullopt;
     return *r;
 }
 
 struct FoldTerm {
-    std::string_view op;
+    Step step;
     const Node* operand;
 };
 
@@ -62,14 +68,10 @@ std::optional<std::vector<FoldTerm>> accumulating_terms(const Node& body, const 
         const auto& op = spine.applied(i).as<BinaryOp>();
         if (op.op != "+" && op.op != "-" && op.op != "*") return std::nullopt;
         if (!is_pure_row_expression(*op.right, env)) return std::nullopt;
-        terms.push_back({op.op, op.right.get()});
+        const Step step = op.op == "+" ? Step::Add : op.op == "-" ? Step::Subtract : Step::Multiply;
+        terms.push_back({step, op.right.get()});
     }
     return terms;
-}
-
-Decimal decimal_at(const TypedVector& v, size_t row) {
-    size_t i = row * v.stride();
-    return v.lane == Lane::Decimal ? v.decimals[i] : Decimal::from_int(v.ints[i]);
 }
 
 // `operands` holds each term's operand for every row of a window.
@@ -86,7 +88,7 @@ std::optional<Value> typed_fold(const Value& init, const std::vector<FoldTerm>& 
         int64_t acc = init.int_value();
         for (size_t r = 0; r < rows; ++r) {
             for (size_t t = 0; t < terms.size(); ++t) {
-                auto next = int_step(terms[t].op, acc, operands[t]->ints[r * operands[t]->stride()]);
+                auto next = int_step(terms[t].step, acc, operands[t]->ints[r * operands[t]->stride()]);
                 if (!next) return std::nullopt;
                 acc = *next;
             }
@@ -94,15 +96,30 @@ std::optional<Value> typed_fold(const Value& init, const std::vector<FoldTerm>& 
         return Value::integer(acc);
     }
     if (!init.is_decimal()) return std::nullopt;
+    std::vector<TypedVector> widened(operands.size());
+    std::vector<const Decimal*> rows_of(operands.size());
+    for (size_t t = 0; t < operands.size(); ++t) rows_of[t] = as_decimals(*operands[t], widened[t]).decimals.data();
+    // Sums and differences only: on a 64-bit total while it holds.
+    const bool additive =
+        std::none_of(terms.begin(), terms.end(), [](const FoldTerm& term) { return term.step == Step::Multiply; });
     Decimal acc = init.decimal_value();
+    std::optional<DecimalTotal64> running;
     for (size_t r = 0; r < rows; ++r) {
         for (size_t t = 0; t < terms.size(); ++t) {
-            auto next = decimal_step(terms[t].op, acc, decimal_at(*operands[t], r));
+            const Decimal& x = rows_of[t][r * operands[t]->stride()];
+            const Step step = terms[t].step;
+            if (additive && !running) running = DecimalTotal64::of(acc);
+            if (running) {
+                if (running->add(x, step == Step::Subtract)) continue;
+                acc = running->value();
+            }
+            auto next = decimal_step(step, acc, x);
             if (!next) return std::nullopt;
             acc = *next;
+            running.reset();
         }
     }
-    return Value::decimal(acc);
+    return Value::decimal(running ? running->value() : acc);
 }
 
 }  // namespace
@@ -118,6 +135,7 @@ std::optional<Value> typed_sum(const TypedVector& values) {
         return Value::integer(total);
     }
     if (values.lane == Lane::Decimal) {
+        if (auto exact = decimal_exact_sum(values.decimals)) return Value::decimal(*exact);
         Decimal total;
         for (const Decimal& d : values.decimals) {
             if (decimal_add_fast(total, d)) continue;

@@ -4,6 +4,7 @@
 
 #include "engine/bulk/bulk_calls.h"
 #include "engine/functions/helpers.h"
+#include "platform/decimal64.h"
 
 namespace zerith {
 
@@ -106,36 +107,8 @@ Result<Decimal> mean_of(const Decimal& total, size_t count) {
 
 std::optional<Decimal> itself(const Decimal& d) { return d; }
 
-// The total of many decimals added one by one is their exact sum at the
-// largest scale among them, as long as every partial sum fits 96 bits at that
-// scale (then no addition on the way had to round). Summed here as 128-bit
-// integers; nullopt when a partial sum leaves that range, for the general road.
-std::optional<Decimal> exact_total(const std::vector<Decimal>& decimals) {
-    using i128 = __int128;
-    uint32_t scale = 0;
-    for (const Decimal& d : decimals) scale = std::max<uint32_t>(scale, d.scale);
-    const i128 limit = static_cast<i128>(Decimal::MAX_MANTISSA);
-    i128 total = 0;
-    for (const Decimal& d : decimals) {
-        const uint32_t raise = scale - d.scale;
-        i128 term = 0;
-        if (d.hi == 0 && raise <= 9) {
-            // Below 2^64 * 10^9 < 2^96: one multiplication, nothing to check.
-            term = static_cast<i128>(static_cast<u128>(d.lo) * static_cast<uint64_t>(detail::POWERS_OF_TEN[raise]));
-        } else {
-            const u128 mantissa = d.mantissa();
-            if (mantissa > detail::MAX_BEFORE_RAISE[raise]) return std::nullopt;
-            term = static_cast<i128>(mantissa * detail::POWERS_OF_TEN[raise]);
-        }
-        total += d.negative ? -term : term;
-        if (total > limit || total < -limit) return std::nullopt;
-    }
-    const bool negative = total < 0;
-    return Decimal::from_parts(static_cast<u128>(negative ? -total : total), scale, negative);
-}
-
 Result<Decimal> decimals_total(const std::vector<Decimal>& decimals) {
-    if (auto exact = exact_total(decimals)) return *exact;
+    if (auto exact = decimal_exact_sum(decimals)) return *exact;
     return decimal_total(decimals, itself);
 }
 

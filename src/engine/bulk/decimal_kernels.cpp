@@ -1,0 +1,237 @@
+#include "engine/bulk/decimal_kernels.h"
+
+#include <array>
+#include <type_traits>
+
+#include "engine/bulk/kernels.h"
+#include "platform/decimal64.h"
+
+namespace zerith {
+
+namespace {
+
+// `row(x, y, out)` over every row, with the strides fixed at compile time so a
+// constant operand is read once; false as soon as a row gives up.
+template <class Out, class Row>
+bool each_row(const TypedVector& a, const TypedVector& b, Out* out, Row row) {
+    const Decimal* x = a.decimals.data();
+    const Decimal* y = b.decimals.data();
+    const size_t n = a.rows;
+    if (a.constant && b.constant) return row(x[0], y[0], out[0]);
+    if (b.constant) {
+        const Decimal c = y[0];
+        for (size_t i = 0; i < n; ++i)
+            if (!row(x[i], c, out[i])) return false;
+        return true;
+    }
+    if (a.constant) {
+        const Decimal c = x[0];
+        for (size_t i = 0; i < n; ++i)
+            if (!row(c, y[i], out[i])) return false;
+        return true;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!row(x[i], y[i], out[i])) return false;
+    return true;
+}
+
+// Room for the result rows. Copying an operand's rows is one memcpy, where
+// resizing would construct every element in a loop of narrow stores; each
+// row is overwritten either way.
+void make_room(std::vector<Decimal>& out, const TypedVector& a, const TypedVector& b) {
+    if (!a.constant) out = a.decimals;
+    else if (!b.constant) out = b.decimals;
+    else out.resize(1);
+}
+
+template <class Row>
+std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector& b, Lane lane, Row row) {
+    TypedVector out = kernel_output(a, b, lane);
+    make_room(out.decimals, a, b);
+    if (!each_row(a, b, out.decimals.data(), row)) return std::nullopt;
+    return out;
+}
+
+bool stored(const Result<Decimal>& result, Decimal& out) {
+    if (!result) return false;
+    out = *result;
+    return true;
+}
+
+// The 96-bit roads, kept out of the loops.
+[[gnu::noinline]] bool wide_sum(const Decimal& x, const Decimal& y, bool negate, Decimal& out) {
+    return stored(negate ? decimal_sub(x, y) : decimal_add(x, y), out);
+}
+
+[[gnu::noinline]] bool wide_product(const Decimal& x, const Decimal& y, Decimal& out) {
+    return stored(decimal_mul(x, y), out);
+}
+
+// The amount as a quantity of `kind` holds it: rounded to its places.
+[[gnu::noinline]] bool quantity_amount(const Result<Decimal>& amount, QuantityKind kind, Decimal& out) {
+    if (!amount) return false;
+    auto q = Quantity::make(*amount, kind);
+    if (!q) return false;
+    out = q->amount;
+    return true;
+}
+
+// A constant's mantissa at each scale a row can have, so a row compares with
+// it as one integer with another: the row's mantissa m is above the constant
+// when m > floor, below it when m < upper. At a scale below the constant's,
+// floor is the floor of its mantissa there and upper is floor + 1 when
+// digits were dropped (the constant lies between them); otherwise both are
+// the mantissa.
+struct Threshold {
+    int64_t floor = 0;
+    int64_t upper = 0;
+    bool usable = false;  // false past 64 bits: those rows take decimal_compare
+};
+
+std::array<Threshold, Decimal::MAX_SCALE + 1> thresholds(const Decimal& c) {
+    std::array<Threshold, Decimal::MAX_SCALE + 1> out{};
+    if (!detail::both_small(c, c)) return out;
+    const int64_t m = detail::signed_mantissa(c, false);
+    for (uint32_t s = 0; s <= Decimal::MAX_SCALE; ++s) {
+        Threshold& t = out[s];
+        if (s >= c.scale) {
+            t.usable = s - c.scale <= detail::MAX_RAISE_64 &&
+                       !__builtin_mul_overflow(m, detail::POWERS_OF_TEN_64[s - c.scale], &t.floor);
+            t.upper = t.floor;
+        } else if (c.scale - s > detail::MAX_RAISE_64) {
+            // |m| < 10^19: the floor is 0, or -1 below zero.
+            t.floor = m < 0 ? -1 : 0;
+            t.upper = t.floor + (m != 0);
+            t.usable = true;
+        } else {
+            const int64_t unit = detail::POWERS_OF_TEN_64[c.scale - s], rest = m % unit;
+            t.floor = m / unit - (rest < 0);
+            t.upper = t.floor + (rest != 0);
+            t.usable = true;
+        }
+    }
+    return out;
+}
+
+// The rows of `v` against the constant `c`, in the order row <=> c, or
+// c <=> row when `ConstantFirst`.
+template <bool ConstantFirst, class Accept>
+void ordered_against(const TypedVector& v, const Decimal& c, uint8_t* out, Accept accept) {
+    const auto table = thresholds(c);
+    const Decimal* x = v.decimals.data();
+    for (size_t i = 0; i < v.rows; ++i) {
+        const Decimal& d = x[i];
+        const Threshold& t = table[d.scale];
+        std::strong_ordering order = std::strong_ordering::equal;
+        if (((d.hi | (d.lo >> 63)) == 0) & t.usable) [[likely]] {
+            const int64_t m = detail::signed_mantissa(d, false);
+            const int sign = static_cast<int>(m > t.floor) - static_cast<int>(m < t.upper);
+            order = ConstantFirst ? 0 <=> sign : sign <=> 0;
+        } else {
+            order = ConstantFirst ? decimal_compare(c, d) : decimal_compare(d, c);
+        }
+        out[i] = accept(order);
+    }
+}
+
+template <class Accept>
+std::optional<TypedVector> ordered(const TypedVector& a, const TypedVector& b, Accept accept) {
+    TypedVector out = kernel_output(a, b, Lane::Bool);
+    out.bools.resize(out.constant ? 1 : out.rows);
+    if (a.constant != b.constant) {
+        if (a.constant) ordered_against<true>(b, a.decimals[0], out.bools.data(), accept);
+        else ordered_against<false>(a, b.decimals[0], out.bools.data(), accept);
+        return out;
+    }
+    each_row(a, b, out.bools.data(), [accept](const Decimal& x, const Decimal& y, uint8_t& o) {
+        std::strong_ordering order = std::strong_ordering::equal;
+        if (!decimal_compare64(x, y, order)) order = decimal_compare(x, y);
+        o = accept(order);
+        return true;
+    });
+    return out;
+}
+
+}  // namespace
+
+const TypedVector& as_decimals(const TypedVector& v, TypedVector& scratch) {
+    if (v.lane != Lane::Int) return v;
+    scratch = TypedVector{};
+    scratch.lane = Lane::Decimal;
+    scratch.rows = v.rows;
+    scratch.constant = v.constant;
+    scratch.decimals.reserve(v.ints.size());
+    for (int64_t n : v.ints) scratch.decimals.push_back(Decimal::from_int(n));
+    return scratch;
+}
+
+// `rows(std::bool_constant<negate>{})`: the loop instantiated for addition
+// or subtraction, so no row tests which one it is.
+template <class Rows>
+auto with_negate(bool negate, Rows rows) {
+    return negate ? rows(std::true_type{}) : rows(std::false_type{});
+}
+
+std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate) {
+    return with_negate(negate, [&](auto negated) {
+        return decimal_rows(a, b, Lane::Decimal, [](const Decimal& x, const Decimal& y, Decimal& o) {
+            constexpr bool negate = decltype(negated)::value;
+            return decimal_add64(x, y, negate, o) || wide_sum(x, y, negate, o);
+        });
+    });
+}
+
+std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b) {
+    return decimal_rows(a, b, Lane::Decimal, [](const Decimal& x, const Decimal& y, Decimal& o) {
+        return decimal_mul64(x, y, o) || wide_product(x, y, o);
+    });
+}
+
+std::optional<TypedVector> decimal_order_kernel(std::string_view op, const TypedVector& a, const TypedVector& b) {
+    if (op == "=") return ordered(a, b, [](std::strong_ordering o) { return o == 0; });
+    if (op == "<>") return ordered(a, b, [](std::strong_ordering o) { return o != 0; });
+    if (op == "<") return ordered(a, b, [](std::strong_ordering o) { return o < 0; });
+    if (op == "<=") return ordered(a, b, [](std::strong_ordering o) { return o <= 0; });
+    if (op == ">") return ordered(a, b, [](std::strong_ordering o) { return o > 0; });
+    if (op == ">=") return ordered(a, b, [](std::strong_ordering o) { return o >= 0; });
+    return std::nullopt;
+}
+
+std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
+                                               QuantityKind kind) {
+    const uint32_t places = quantity_places(kind);
+    auto out = with_negate(negate, [&](auto negated) {
+        return decimal_rows(a, b, Lane::Quantity, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+            constexpr bool negate = decltype(negated)::value;
+            if (Decimal r; decimal_add64(x, y, negate, r) && r.scale <= places) {
+                o = r;
+                return true;
+            }
+            return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, o);
+        });
+    });
+    if (out) out->kind = kind;
+    return out;
+}
+
+std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, const TypedVector& numbers,
+                                                 QuantityKind kind) {
+    const uint32_t places = quantity_places(kind);
+    auto out = decimal_rows(amounts, numbers, Lane::Quantity, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+        // An amount's product fits 64 bits or takes the exact road: it is rounded here only from 64 bits.
+        uint64_t product = 0;
+        const uint32_t scale = x.scale + y.scale;
+        if ((x.hi | y.hi) == 0 && scale <= Decimal::MAX_SCALE && !__builtin_mul_overflow(x.lo, y.lo, &product)) {
+            Decimal r = Decimal::from_parts(product, scale, x.negative != y.negative && product != 0);
+            if (scale <= places || decimal_round_half_away64(r, places)) {
+                o = r;
+                return true;
+            }
+        }
+        return quantity_amount(decimal_mul(x, y), kind, o);
+    });
+    if (out) out->kind = kind;
+    return out;
+}
+
+}  // namespace zerith
