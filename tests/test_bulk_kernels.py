@@ -306,6 +306,17 @@ def test_failures_are_the_element_roads(source):
     assert columns == elements
 
 
+EDGE_INTS = [-INT_MAX - 1, -INT_MAX, -(10**12) - 1, -7, -6, -1, 0, 1, 6, 7, INT_MAX // 3, INT_MAX]
+
+
+@pytest.mark.parametrize("divisor", [2, 3, -3, 7, 10**9 + 7, 2**32 + 1, -(2**62), INT_MAX, -INT_MAX - 1, 1, -1, 0])
+@pytest.mark.parametrize("op", ["%", "//"])
+def test_division_by_one_int_agrees(op, divisor):
+    variables = {"xs": EDGE_INTS, "d": divisor}
+    assert_roads_agree(f"map(xs, [_] {op} d)", variables)
+    assert_roads_agree(f"filter(range(-3000, 3000, 7), [_] {op} d = 1)", variables)
+
+
 def test_closures_and_nested_calls_keep_their_outer_element():
     assert assert_roads_agree("map(array(1, 2), |x| sum(map(array(10, 20), |y| x + y)))")[1] == "[32, 34]"
     assert assert_roads_agree("map(array(1, 2), |x| filter(range(0, 4), |y| y < x))")[1] == "[[0], [0, 1]]"

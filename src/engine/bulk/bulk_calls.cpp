@@ -86,9 +86,9 @@ std::optional<Value> try_bulk_len(const std::vector<NodePtr>& args, const Enviro
                                   const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 1, env) || !args[0]->is<Call>()) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
-        auto source = build_virtual_source(*args[0], env, evaluate, row, attempt, true);
-        if (!source) return std::nullopt;
-        return Value::integer(static_cast<int64_t>((*source)->rows));
+        auto count = count_virtual_source(*args[0], env, evaluate, row, attempt);
+        if (!count) return std::nullopt;
+        return Value::integer(static_cast<int64_t>(*count));
     });
 }
 

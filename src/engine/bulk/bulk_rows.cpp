@@ -1,5 +1,7 @@
 #include "engine/bulk/bulk_rows.h"
 
+#include <array>
+
 #include "engine/bulk/bulk_budget.h"
 #include "engine/bulk/bulk_switch.h"
 #include "engine/bulk/row_expression.h"
@@ -32,8 +34,9 @@ bool boxed(std::vector<Value>& out, TypedVector& window, size_t) {
 // which the element road reports with the type the checker gave.
 bool selected(std::vector<size_t>& kept, TypedVector& window, size_t offset) {
     if (window.lane != Lane::Bool) return false;
-    for (size_t r = 0; r < window.rows; ++r)
-        if (window.bools[r * window.stride()]) kept.push_back(offset + r);
+    std::array<uint32_t, WINDOW_ROWS> positions;
+    size_t n = true_positions(window, positions.data());
+    for (size_t i = 0; i < n; ++i) kept.push_back(offset + positions[i]);
     return true;
 }
 
