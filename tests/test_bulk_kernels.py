@@ -317,6 +317,45 @@ def test_division_by_one_int_agrees(op, divisor):
     assert_roads_agree(f"filter(range(-3000, 3000, 7), [_] {op} d = 1)", variables)
 
 
+@pytest.fixture(scope="module")
+def many_windows():
+    """A table of several windows of the column road, ints near the limits included."""
+    pd = pytest.importorskip("pandas")
+    rows = range(5000)
+    return pd.DataFrame({
+        "a": [(n * 7919) % 1000 - 500 if n % 11 else INT_MAX - n for n in rows],
+        "b": [Decimal(n % 977) / 8 if n % 13 else Decimal(-n).scaleb(-4) for n in rows],
+        "c": [n % 3 == 0 for n in rows],
+        "f": [f"item{n % 37}" for n in rows],
+        "g": [n % 50 for n in rows],
+    })
+
+
+@pytest.mark.parametrize("source", [
+    "filter(t, [a] % 3 = 0 and [b] > 10)",
+    'filter(t, [f] = "item3" or [c])',
+    'extend(t, "n", [b] * 2 + [a] % 7)',
+    'extend(t, "n", [f])',
+    "sort(t, [a])",
+    'sort(t, [b], "desc")',
+    "sort(t, [a] % 100)",
+    'sort(t, [f], "desc")',
+    "lookup(t, \"f\", groupby(t, \"f\", \"b\", \"sum\"), \"f\", \"sum_b\")",
+])
+def test_tables_of_many_windows_agree(many_windows, source):
+    assert_roads_agree(source, {"t": many_windows})
+
+
+@pytest.mark.parametrize("key", ["a", "b", "g"])
+@pytest.mark.parametrize("descending", [False, True])
+def test_sorting_many_rows_keeps_ties_in_order(many_windows, key, descending):
+    direction = ', "desc"' if descending else ""
+    result = zerith.evaluate(f"sort(t, [{key}]{direction})", {"t": many_windows})
+    order = sorted(range(len(many_windows)), key=lambda r: many_windows[key][r], reverse=descending)
+    assert result["a"] == [many_windows["a"][r] for r in order]
+    assert result["f"] == [many_windows["f"][r] for r in order]
+
+
 def test_closures_and_nested_calls_keep_their_outer_element():
     assert assert_roads_agree("map(array(1, 2), |x| sum(map(array(10, 20), |y| x + y)))")[1] == "[32, 34]"
     assert assert_roads_agree("map(array(1, 2), |x| filter(range(0, 4), |y| y < x))")[1] == "[[0], [0, 1]]"

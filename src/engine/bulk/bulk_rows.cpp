@@ -56,6 +56,17 @@ std::optional<RowColumns> element_columns(const std::vector<Value>& elements) {
     return RowColumns(std::make_shared<TypedVector>(std::move(*gathered)), elements.size());
 }
 
+// `[name]` of a column held in a lane is that column: its cells are shared, not copied.
+std::optional<CellsPtr> lane_column(const Table& table, const Node& expression, const RowColumns& columns) {
+    if (!expression.is<ColumnRef>()) return std::nullopt;
+    auto c = columns.column_index(expression.as<ColumnRef>().name);
+    if (!c || table.columns[*c]->lane() == CellLane::Boxed) return std::nullopt;
+    BulkAttempt attempt;
+    if (!attempt.charge_steps(table.row_count() * row_steps(expression))) return std::nullopt;
+    attempt.commit();
+    return table.columns[*c];
+}
+
 }  // namespace
 
 std::optional<Value> bulk_fold(const std::vector<Value>& elements, const Value& init, const Node& body,
@@ -80,6 +91,7 @@ std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& element
 std::optional<CellsPtr> bulk_results(const Table& table, const Node& expression, const Environment& env) {
     if (!usable(expression, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
+    if (auto shared = lane_column(table, expression, columns)) return shared;
     const size_t rows = table.row_count();
     auto results = run_charged(columns, expression, env, TypedVector{}, [rows](TypedVector& all, TypedVector& window, size_t) {
         const bool first = all.rows == 0;

@@ -172,21 +172,26 @@ VectorPtr RowColumns::window_of(size_t column) {
     return window;
 }
 
-VectorPtr RowColumns::read(std::string_view name) {
+std::optional<size_t> RowColumns::column_index(std::string_view name) const {
+    if (!table_) return std::nullopt;
     std::string lowered = ascii_lower(name);
-    if (!table_) return lowered == "_" ? window_of(0) : nullptr;
     // Row scopes keep the last of two columns whose names differ only in case.
-    for (size_t c = table_->schema.size(); c-- > 0;) {
-        if (ascii_lower(table_->schema[c].first) != lowered) continue;
-        const Cells& cells = *table_->columns[c];
-        if (cells.lane() == CellLane::Boxed && !gathered_[c]) {
-            auto vector = TypedVector::gather(cells.values());
-            if (!vector) return nullptr;
-            gathered_[c] = std::make_shared<TypedVector>(std::move(*vector));
-        }
-        return window_of(c);
+    for (size_t c = table_->schema.size(); c-- > 0;)
+        if (ascii_lower(table_->schema[c].first) == lowered) return c;
+    return std::nullopt;
+}
+
+VectorPtr RowColumns::read(std::string_view name) {
+    if (!table_) return ascii_lower(name) == "_" ? window_of(0) : nullptr;
+    auto c = column_index(name);
+    if (!c) return nullptr;
+    const Cells& cells = *table_->columns[*c];
+    if (cells.lane() == CellLane::Boxed && !gathered_[*c]) {
+        auto vector = TypedVector::gather(cells.values());
+        if (!vector) return nullptr;
+        gathered_[*c] = std::make_shared<TypedVector>(std::move(*vector));
     }
-    return nullptr;
+    return window_of(*c);
 }
 
 bool calls_builtin(const Call& call, std::string_view name, const Environment& env) {

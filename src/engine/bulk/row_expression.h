@@ -38,6 +38,8 @@ public:
     size_t window_rows() const { return window_rows_; }
     void set_window(size_t offset, size_t count);
     VectorPtr read(std::string_view name);
+    // The table's column that `[name]` reads.
+    std::optional<size_t> column_index(std::string_view name) const;
 
 private:
     VectorPtr window_of(size_t column);

@@ -1,5 +1,6 @@
 #include "engine/values/cells.h"
 
+#include <cstring>
 #include <optional>
 
 namespace zerith {
@@ -17,11 +18,18 @@ std::optional<CellLane> lane_of(const Value& v) {
     }
 }
 
+// Rows a sort or a lookup names come in any order: each is fetched a few rows
+// ahead, so the misses overlap instead of waiting one after another.
+constexpr size_t PREFETCH_AHEAD = 16;
+
 template <class T>
 std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) {
     std::vector<T> out;
     out.reserve(rows.size());
-    for (size_t row : rows) out.push_back(from[row]);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&from[rows[i + PREFETCH_AHEAD]]);
+        out.push_back(from[rows[i]]);
+    }
     return out;
 }
 
@@ -155,15 +163,16 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
         case CellLane::Text: {
-            size_t bytes = 0;
-            for (size_t row : rows) bytes += offsets_[row + 1] - offsets_[row];
-            cells->chars_.reserve(bytes);
+            // The offsets first, then each text copied to its place in a buffer of the full size.
             cells->offsets_.reserve(rows.size() + 1);
             cells->offsets_.push_back(0);
-            for (size_t row : rows) {
-                cells->chars_ += text(row);
-                cells->offsets_.push_back(cells->chars_.size());
-            }
+            for (size_t row : rows) cells->offsets_.push_back(cells->offsets_.back() + offsets_[row + 1] - offsets_[row]);
+            cells->chars_.resize_and_overwrite(cells->offsets_.back(), [&](char* out, size_t bytes) {
+                for (size_t i = 0; i < rows.size(); ++i)
+                    std::memcpy(out + cells->offsets_[i], chars_.data() + offsets_[rows[i]],
+                                cells->offsets_[i + 1] - cells->offsets_[i]);
+                return bytes;
+            });
             break;
         }
     }
