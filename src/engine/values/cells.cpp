@@ -179,4 +179,44 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
     return cells;
 }
 
+namespace {
+
+// `from` dealt out to the parts' lanes `lane(p)`, each reserved first.
+template <class T, class LaneOf>
+void deal(const std::vector<T>& from, std::span<const uint32_t> part_of, std::span<const size_t> sizes, LaneOf lane) {
+    for (size_t p = 0; p < sizes.size(); ++p) lane(p).reserve(sizes[p]);
+    for (size_t row = 0; row < from.size(); ++row) lane(part_of[row]).push_back(from[row]);
+}
+
+}  // namespace
+
+std::vector<CellsPtr> Cells::split(std::span<const uint32_t> part_of, std::span<const size_t> sizes) const {
+    std::vector<std::shared_ptr<Cells>> parts;
+    parts.reserve(sizes.size());
+    for (size_t size : sizes) parts.push_back(shell(lane_, size, kind_));
+    switch (lane_) {
+        case CellLane::Boxed: deal(boxed_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->boxed_; }); break;
+        case CellLane::Int: deal(ints_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->ints_; }); break;
+        case CellLane::Decimal:
+        case CellLane::Quantity:
+            deal(decimals_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->decimals_; });
+            break;
+        case CellLane::Bool: deal(bools_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->bools_; }); break;
+        case CellLane::Date: deal(days_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->days_; }); break;
+        case CellLane::Text: {
+            for (size_t p = 0; p < sizes.size(); ++p) {
+                parts[p]->offsets_.reserve(sizes[p] + 1);
+                parts[p]->offsets_.push_back(0);
+            }
+            for (size_t row = 0; row < rows_; ++row) {
+                Cells& part = *parts[part_of[row]];
+                part.chars_ += text(row);
+                part.offsets_.push_back(part.chars_.size());
+            }
+            break;
+        }
+    }
+    return {parts.begin(), parts.end()};
+}
+
 }  // namespace zerith
