@@ -23,12 +23,13 @@ std::optional<Value> settle(Attempt run) {
     return answer;
 }
 
-// `like` has an element of the array's element type.
+// `like` has an element of the array's element type. The elements come from
+// one lane, so each has that type: the array is admitted (size and memory) as
+// Array::make admits one, without checking every element again.
 std::optional<Value> array_of(const TypedVector& values, const TypedVector& like, BulkAttempt& attempt) {
-    if (!attempt.memory_fits(values.rows * sizeof(Value))) return std::nullopt;
-    auto array = Array::make(values.boxed_all(), type_of(like.boxed(0)));
-    if (!array) return std::nullopt;
-    return make_value(std::move(*array));
+    if (!check_collection_size(values.rows) || !attempt.charge_memory(values.rows * sizeof(Value)))
+        return std::nullopt;
+    return make_value(Array{values.boxed_all(), type_of(like.boxed(0))});
 }
 
 }  // namespace
