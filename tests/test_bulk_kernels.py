@@ -313,7 +313,9 @@ EDGE_INTS = [-INT_MAX - 1, -INT_MAX, -(10**12) - 1, -7, -6, -1, 0, 1, 6, 7, INT_
 @pytest.mark.parametrize("op", ["%", "//"])
 def test_division_by_one_int_agrees(op, divisor):
     variables = {"xs": EDGE_INTS, "d": divisor}
-    assert_roads_agree(f"map(xs, [_] {op} d)", variables)
+    for source in ["xs", "range(-3000, 3000, 7)", "range(0, 5000, 3)", "range(9223372036854770000, 9223372036854775807, 997)",
+                   "range(5000, 0, -3)"]:
+        assert_roads_agree(f"map({source}, [_] {op} d)", variables)
     assert_roads_agree(f"filter(range(-3000, 3000, 7), [_] {op} d = 1)", variables)
 
 

@@ -47,6 +47,25 @@ TypedVector each_row(const TypedVector& v, Apply apply) {
     return out;
 }
 
+// The remainders of a rising sequence of non-negative ints, each from the
+// one before: the step's remainder added, the divisor taken off once past it.
+std::optional<TypedVector> rising_remainders(const TypedVector& v, const Divisor& d) {
+    const IntSequence& s = *v.sequence;
+    if (s.start < 0 || s.step < 0) return std::nullopt;
+    const uint64_t divisor = d.divisor();
+    const uint64_t step = static_cast<uint64_t>(s.step) - d.quotient(static_cast<uint64_t>(s.step)) * divisor;
+    uint64_t r = static_cast<uint64_t>(s.start) - d.quotient(static_cast<uint64_t>(s.start)) * divisor;
+    TypedVector out;
+    out.rows = v.rows;
+    out.ints.reserve(v.rows);
+    for (size_t i = 0; i < v.rows; ++i) {
+        out.ints.push_back(static_cast<int64_t>(r));
+        r += step;  // both below the divisor, which is at most 2^63: no wrap
+        r = r >= divisor ? r - divisor : r;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<TypedVector> int_by_constant(std::string_view op, const TypedVector& dividend, int64_t divisor) {
@@ -55,6 +74,8 @@ std::optional<TypedVector> int_by_constant(std::string_view op, const TypedVecto
         return std::nullopt;
     const Divisor d(magnitude(divisor));
     const bool negative_divisor = divisor < 0;
+    if (op == "%" && dividend.sequence)
+        if (auto rising = rising_remainders(dividend, d)) return rising;
     // The remainder takes the dividend's sign (truncating), as int `%` does.
     if (op == "%")
         return each_row(dividend, [&](int64_t n) {

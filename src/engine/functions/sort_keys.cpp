@@ -121,32 +121,64 @@ std::vector<size_t> stable_by(size_t count, Less less) {
     return order;
 }
 
-// Entries ordered by `key_of(entry)`, whose set bits all lie below `bits`:
-// a least-significant-digit radix sort, linear in the entries and stable by
-// construction, in as few passes of at most 11 bits (a count table that stays
-// in cache) as the bits need. Every pass is counted in one read; a digit on
-// which all keys agree is skipped.
+// `count` entries ordered by `key_of(entry)`, whose set bits all lie below
+// `bits`: a least-significant-digit radix sort, linear in the entries and
+// stable by construction, in as few passes of at most 11 bits (a count table
+// that stays in cache) as the bits need. Every pass is counted in one read; a
+// digit on which all keys agree is skipped. The passes move the entries
+// between `data` and `spare`; returns the one holding them sorted.
 template <class Entry, class KeyOf>
-void radix_sort(std::unique_ptr<Entry[]>& entries, size_t count, unsigned bits, KeyOf key_of) {
-    if (bits == 0) return;
+Entry* lsd_sort(Entry* data, Entry* spare, size_t count, unsigned bits, KeyOf key_of, std::vector<size_t>& counts) {
+    if (bits == 0 || count < 2) return data;
     const unsigned passes = (bits + 10) / 11, width = (bits + passes - 1) / passes;
     const size_t buckets = size_t{1} << width;
     const uint64_t mask = buckets - 1;
-    std::vector<size_t> counts(passes * buckets);
+    counts.assign(passes * buckets, 0);
     for (size_t i = 0; i < count; ++i) {
-        const uint64_t key = key_of(entries[i]);
+        const uint64_t key = key_of(data[i]);
         for (unsigned p = 0; p < passes; ++p) ++counts[p * buckets + ((key >> (p * width)) & mask)];
     }
-    auto scratch = std::make_unique_for_overwrite<Entry[]>(count);
     for (unsigned p = 0; p < passes; ++p) {
         size_t* start = &counts[p * buckets];
         if (std::find(start, start + buckets, count) != start + buckets) continue;
         size_t total = 0;
         for (size_t d = 0; d < buckets; ++d) total += std::exchange(start[d], total);
         const unsigned shift = p * width;
-        for (size_t i = 0; i < count; ++i) scratch[start[(key_of(entries[i]) >> shift) & mask]++] = entries[i];
-        entries.swap(scratch);
+        for (size_t i = 0; i < count; ++i) spare[start[(key_of(data[i]) >> shift) & mask]++] = data[i];
+        std::swap(data, spare);
     }
+    return data;
+}
+
+// Larger than the cache and wider than one digit: one pass deals the entries
+// out by their highest 11 bits, to partitions that each fit the cache, and
+// each is then sorted on its lower bits where it lies; otherwise the passes
+// run over all of them.
+template <class Entry, class KeyOf>
+void radix_sort(std::unique_ptr<Entry[]>& entries, size_t count, unsigned bits, KeyOf key_of) {
+    constexpr unsigned DIGIT = 11;
+    constexpr size_t IN_CACHE = size_t{256} << 10;  // bytes
+    auto spare = std::make_unique_for_overwrite<Entry[]>(count);
+    std::vector<size_t> counts;
+    if (bits <= DIGIT || count * sizeof(Entry) <= IN_CACHE) {
+        if (lsd_sort(entries.get(), spare.get(), count, bits, key_of, counts) != entries.get()) entries.swap(spare);
+        return;
+    }
+    const unsigned low = bits - DIGIT;
+    std::vector<size_t> start((size_t{1} << DIGIT) + 1);
+    for (size_t i = 0; i < count; ++i) ++start[(key_of(entries[i]) >> low) + 1];
+    for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < count; ++i) spare[next[key_of(entries[i]) >> low]++] = entries[i];
+    const uint64_t low_mask = (uint64_t{1} << low) - 1;
+    auto low_key = [&](const Entry& e) { return key_of(e) & low_mask; };
+    for (size_t d = 0; d + 1 < start.size(); ++d) {
+        Entry* part = spare.get() + start[d];
+        const size_t size = start[d + 1] - start[d];
+        Entry* sorted = lsd_sort(part, entries.get() + start[d], size, low, low_key, counts);
+        if (sorted != part) std::copy(sorted, sorted + size, part);
+    }
+    entries.swap(spare);
 }
 
 // Keys that all fit 64 bits, taken as their distance from the smallest (from

@@ -163,14 +163,30 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
         case CellLane::Text: {
-            // The offsets first, then each text copied to its place in a buffer of the full size.
+            // Where each text starts and how long it is first, then each copied to its place in
+            // a buffer of the full size, the texts fetched ahead in both passes.
+            std::vector<size_t> starts;
+            starts.reserve(rows.size());
             cells->offsets_.reserve(rows.size() + 1);
             cells->offsets_.push_back(0);
-            for (size_t row : rows) cells->offsets_.push_back(cells->offsets_.back() + offsets_[row + 1] - offsets_[row]);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&offsets_[rows[i + PREFETCH_AHEAD]]);
+                starts.push_back(offsets_[rows[i]]);
+                cells->offsets_.push_back(cells->offsets_.back() + offsets_[rows[i] + 1] - starts.back());
+            }
             cells->chars_.resize_and_overwrite(cells->offsets_.back(), [&](char* out, size_t bytes) {
-                for (size_t i = 0; i < rows.size(); ++i)
-                    std::memcpy(out + cells->offsets_[i], chars_.data() + offsets_[rows[i]],
-                                cells->offsets_[i + 1] - cells->offsets_[i]);
+                constexpr size_t SHORT = 16;
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(chars_.data() + starts[i + PREFETCH_AHEAD]);
+                    const size_t to = cells->offsets_[i], from = starts[i];
+                    const size_t length = cells->offsets_[i + 1] - to;
+                    // A short text moves as one fixed block where both sides have room for it
+                    // (no call); the texts after it write over the bytes past its end.
+                    if (length <= SHORT && from + SHORT <= chars_.size() && to + SHORT <= bytes)
+                        std::memcpy(out + to, chars_.data() + from, SHORT);
+                    else
+                        std::memcpy(out + to, chars_.data() + from, length);
+                }
                 return bytes;
             });
             break;
