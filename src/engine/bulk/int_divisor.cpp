@@ -35,14 +35,16 @@ template <class Apply>
 TypedVector each_row(const TypedVector& v, Apply apply) {
     TypedVector out;
     out.rows = v.rows;
-    out.ints.reserve(v.rows);
+    // Zeroing the room first costs less than a capacity check per row.
+    out.ints.resize(v.rows);
+    int64_t* o = out.ints.data();
     if (v.sequence) {
         // Every element lies between the first and last, inside int64.
         uint64_t value = static_cast<uint64_t>(v.sequence->start);
         const uint64_t step = static_cast<uint64_t>(v.sequence->step);
-        for (size_t i = 0; i < v.rows; ++i, value += step) out.ints.push_back(apply(static_cast<int64_t>(value)));
+        for (size_t i = 0; i < v.rows; ++i, value += step) o[i] = apply(static_cast<int64_t>(value));
     } else {
-        for (int64_t n : v.ints) out.ints.push_back(apply(n));
+        for (size_t i = 0; i < v.rows; ++i) o[i] = apply(v.ints[i]);
     }
     return out;
 }

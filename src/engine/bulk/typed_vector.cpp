@@ -134,12 +134,11 @@ std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values)
 
 void TypedVector::materialise() {
     if (!sequence) return;
-    ints.clear();
-    ints.reserve(rows);
+    ints.resize(rows);
     // Every element of a sequence lies between its first and last, inside int64.
     int64_t value = sequence->start;
     for (size_t i = 0; i < rows; ++i, value = static_cast<int64_t>(static_cast<uint64_t>(value) + sequence->step))
-        ints.push_back(value);
+        ints[i] = value;
     sequence.reset();
 }
 
