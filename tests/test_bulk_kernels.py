@@ -348,11 +348,13 @@ def test_tables_of_many_windows_agree(many_windows, source):
     assert_roads_agree(source, {"t": many_windows})
 
 
-@pytest.mark.parametrize("key", ["a", "b", "g"])
+# keys in one word with their row, in two, and (scaled past int64) as 128-bit integers
+@pytest.mark.parametrize("expression, key", [("[g]", "g"), ("[a]", "a"), ("[b]", "b"),
+                                             ("[b] * 10000000000000000", "b")])
 @pytest.mark.parametrize("descending", [False, True])
-def test_sorting_many_rows_keeps_ties_in_order(many_windows, key, descending):
+def test_sorting_many_rows_keeps_ties_in_order(many_windows, expression, key, descending):
     direction = ', "desc"' if descending else ""
-    result = zerith.evaluate(f"sort(t, [{key}]{direction})", {"t": many_windows})
+    result = zerith.evaluate(f"sort(t, {expression}{direction})", {"t": many_windows})
     order = sorted(range(len(many_windows)), key=lambda r: many_windows[key][r], reverse=descending)
     assert result["a"] == [many_windows["a"][r] for r in order]
     assert result["f"] == [many_windows["f"][r] for r in order]

@@ -181,22 +181,20 @@ void radix_sort(std::unique_ptr<Entry[]>& entries, size_t count, unsigned bits, 
     entries.swap(spare);
 }
 
-// Keys that all fit 64 bits, taken as their distance from the smallest (from
-// the largest, descending), so only the bits where they differ are sorted.
-// While those bits and a 32-bit position fit one word, an entry is that word.
-std::optional<std::vector<size_t>> radix_order(const std::vector<i128>& k, bool descending) {
-    const size_t count = k.size();
-    if (count == 0 || count > UINT32_MAX) return std::nullopt;
-    i128 low = k[0], high = k[0];
-    for (i128 key : k) low = std::min(low, key), high = std::max(high, key);
-    if (low < INT64_MIN || high > INT64_MAX) return std::nullopt;
-    auto distance = [&](i128 key) { return static_cast<uint64_t>(descending ? high - key : key - low); };
+// Keys key(i), i < count, that lie in [low, high] inside int64, taken as
+// their distance from the smallest (from the largest, descending), so only the
+// bits where they differ are sorted. While those bits and a 32-bit position fit
+// one word, an entry is that word.
+template <class Key>
+std::optional<std::vector<size_t>> radix_order(size_t count, i128 low, i128 high, bool descending, Key key) {
+    if (count == 0 || count > UINT32_MAX || low < INT64_MIN || high > INT64_MAX) return std::nullopt;
+    auto distance = [&](size_t i) { return static_cast<uint64_t>(descending ? high - key(i) : key(i) - low); };
     const uint64_t span = static_cast<uint64_t>(high - low);
     const unsigned bits = span == 0 ? 0 : 64 - static_cast<unsigned>(__builtin_clzll(span));
     std::vector<size_t> order(count);
     if (bits <= 32) {
         auto entries = std::make_unique_for_overwrite<uint64_t[]>(count);
-        for (size_t i = 0; i < count; ++i) entries[i] = distance(k[i]) << 32 | i;
+        for (size_t i = 0; i < count; ++i) entries[i] = distance(i) << 32 | i;
         radix_sort(entries, count, bits, [](uint64_t e) { return e >> 32; });
         for (size_t i = 0; i < count; ++i) order[i] = entries[i] & UINT32_MAX;
         return order;
@@ -206,14 +204,55 @@ std::optional<std::vector<size_t>> radix_order(const std::vector<i128>& k, bool 
         uint32_t position;
     };
     auto entries = std::make_unique_for_overwrite<Entry[]>(count);
-    for (size_t i = 0; i < count; ++i) entries[i] = {distance(k[i]), static_cast<uint32_t>(i)};
+    for (size_t i = 0; i < count; ++i) entries[i] = {distance(i), static_cast<uint32_t>(i)};
     radix_sort(entries, count, bits, [](const Entry& e) { return e.key; });
     for (size_t i = 0; i < count; ++i) order[i] = entries[i].position;
     return order;
 }
 
+// The same over all of key(i), its bounds found first.
+template <class Key>
+std::optional<std::vector<size_t>> radix_order(size_t count, bool descending, Key key) {
+    if (count == 0) return std::nullopt;
+    i128 low = key(0), high = key(0);
+    for (size_t i = 1; i < count; ++i) low = std::min<i128>(low, key(i)), high = std::max<i128>(high, key(i));
+    return radix_order(count, low, high, descending, key);
+}
+
+// A lane's keys ordered straight from the lane, without a column of 128-bit
+// keys in between: ints and dates always, decimals and amounts while every one
+// fits int64 at their largest scale; nullopt otherwise.
+std::optional<std::vector<size_t>> lane_radix_order(const Cells& keys, bool descending) {
+    switch (keys.lane()) {
+        case CellLane::Int: return radix_order(keys.size(), descending, [&](size_t i) { return keys.ints()[i]; });
+        case CellLane::Date: return radix_order(keys.size(), descending, [&](size_t i) { return keys.days()[i]; });
+        case CellLane::Decimal:
+        case CellLane::Quantity: {
+            const std::vector<Decimal>& d = keys.decimals();
+            uint32_t scale = 0;
+            for (const Decimal& x : d) scale = std::max<uint32_t>(scale, x.scale);
+            std::array<uint64_t, 19> tens{1};
+            for (size_t p = 1; p < tens.size(); ++p) tens[p] = tens[p - 1] * 10;
+            auto key = [&](size_t i) {
+                const int64_t magnitude = static_cast<int64_t>(static_cast<uint64_t>(d[i].mantissa()) *
+                                                               tens[scale - d[i].scale]);
+                return d[i].negative ? -magnitude : magnitude;
+            };
+            // The bounds are found in the pass that checks every key fits.
+            int64_t low = INT64_MAX, high = INT64_MIN;
+            for (size_t i = 0; i < d.size(); ++i) {
+                const uint32_t shift = scale - d[i].scale;
+                if (shift >= tens.size() || d[i].mantissa() > INT64_MAX / tens[shift]) return std::nullopt;
+                low = std::min(low, key(i)), high = std::max(high, key(i));
+            }
+            return radix_order(d.size(), low, high, descending, key);
+        }
+        default: return std::nullopt;
+    }
+}
+
 std::vector<size_t> order_of(const std::vector<i128>& k, bool descending) {
-    if (auto radix = radix_order(k, descending)) return std::move(*radix);
+    if (auto radix = radix_order(k.size(), descending, [&](size_t i) { return k[i]; })) return std::move(*radix);
     if (descending) return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] > k[b]; });
     return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] < k[b]; });
 }
@@ -231,6 +270,7 @@ std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending
 namespace zerith {
 
 std::vector<size_t> stable_order(const Cells& keys, bool descending) {
+    if (auto radix = lane_radix_order(keys, descending)) return std::move(*radix);
     if (auto column = lane_keys(keys)) return order_of(*column, descending);
     return keys.with_values([&](const std::vector<Value>& values) { return stable_order(values, descending); });
 }
