@@ -6,6 +6,7 @@
 #include "engine/functions/aggregate.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"
+#include "engine/functions/text_index.h"
 
 namespace zerith {
 
@@ -106,27 +107,37 @@ Groups group_values(const std::vector<Value>& values) {
     return groups;
 }
 
+// Numbers of the keys of a fixed-width lane.
+template <class Key>
+struct LaneIndex {
+    std::unordered_map<Key, uint32_t> numbers;
+    std::pair<uint32_t, bool> insert(Key key, uint32_t fresh) {
+        auto [found, added] = numbers.try_emplace(key, fresh);
+        return {found->second, added};
+    }
+};
+
 // The same over an unboxed lane, keyed by the cell itself: within a lane,
 // equal cells are equal values.
-template <class Key, class KeyOf>
+template <class Index, class KeyOf>
 Groups group_keys(const Cells& cells, KeyOf key_of) {
     Groups groups;
     groups.of_row.reserve(cells.size());
-    std::unordered_map<Key, size_t> index;
+    Index index;
     for (size_t r = 0; r < cells.size(); ++r) {
-        auto [found, fresh] = index.try_emplace(key_of(r), groups.keys.size());
+        auto [group, fresh] = index.insert(key_of(r), static_cast<uint32_t>(groups.keys.size()));
         if (fresh) groups.add_group(cells.at(r));
-        groups.add_row(found->second);
+        groups.add_row(group);
     }
     return groups;
 }
 
 Groups group_rows(const Cells& cells) {
     switch (cells.lane()) {
-        case CellLane::Int: return group_keys<int64_t>(cells, [&](size_t r) { return cells.ints()[r]; });
-        case CellLane::Bool: return group_keys<uint8_t>(cells, [&](size_t r) { return cells.bools()[r]; });
-        case CellLane::Date: return group_keys<int32_t>(cells, [&](size_t r) { return cells.days()[r]; });
-        case CellLane::Text: return group_keys<std::string_view>(cells, [&](size_t r) { return cells.text(r); });
+        case CellLane::Int: return group_keys<LaneIndex<int64_t>>(cells, [&](size_t r) { return cells.ints()[r]; });
+        case CellLane::Bool: return group_keys<LaneIndex<uint8_t>>(cells, [&](size_t r) { return cells.bools()[r]; });
+        case CellLane::Date: return group_keys<LaneIndex<int32_t>>(cells, [&](size_t r) { return cells.days()[r]; });
+        case CellLane::Text: return group_keys<TextIndex>(cells, [&](size_t r) { return cells.text(r); });
         default: return group_values(cells.values());
     }
 }

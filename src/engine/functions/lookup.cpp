@@ -1,11 +1,11 @@
 // lookup: adds to a table the values a reference table holds under the same
 // key, matching keys by their result text as a spreadsheet lookup does.
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/formatting/format_result.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"
+#include "engine/functions/text_index.h"
 
 namespace zerith {
 
@@ -89,15 +89,21 @@ private:
     std::vector<std::string> formatted_;
 };
 
-// Reference rows by key text; the texts stay owned by the reference's KeyTexts.
-using ReferenceIndex = std::unordered_map<std::string_view, std::vector<size_t>>;
+// The reference rows of each distinct key text (numbered by the index, whose
+// texts stay owned by the reference's KeyTexts).
+struct ReferenceIndex {
+    TextIndex numbers;
+    std::vector<std::vector<size_t>> rows;
+};
 
 // Under the Error policy the first key met twice, in reference row order, is reported.
 Result<ReferenceIndex> index_reference(const KeyTexts& keys, size_t rows, const std::string& key_name, bool collect) {
     ReferenceIndex index;
     for (size_t r = 0; r < rows; ++r) {
         std::string_view text = keys[r];
-        auto& found = index[text];
+        auto [number, fresh] = index.numbers.insert(text, static_cast<uint32_t>(index.rows.size()));
+        if (fresh) index.rows.emplace_back();
+        std::vector<size_t>& found = index.rows[number];
         found.push_back(r);
         if (!collect && found.size() > 1)
             return fail_with("lookup(): the reference table has more than one row with " + quote_name(key_name) +
@@ -135,16 +141,16 @@ Result<Value> lookup_impl(std::vector<Value>& args) {
     std::vector<Value> collected;
     std::vector<std::string> missing;
     for (size_t row = 0; row < table->row_count(); ++row) {
-        auto found = index.find(keys[row]);
-        if (found == index.end()) {
+        const uint32_t* number = index.numbers.find(keys[row]);
+        if (!number) {
             missing.emplace_back(keys[row]);
         } else if (collect) {
             std::vector<Value> all;
-            for (size_t r : found->second) all.push_back(reference_values.at(r));
+            for (size_t r : index.rows[*number]) all.push_back(reference_values.at(r));
             TRY(Array array, Array::make(std::move(all), value_type));
             collected.push_back(make_value(std::move(array)));
         } else {
-            picked.push_back(found->second.front());
+            picked.push_back(index.rows[*number].front());
         }
     }
     if (!missing.empty()) return fail_with(missing_keys_message(std::move(missing)));
