@@ -20,7 +20,7 @@ std::optional<CellLane> lane_of(const Value& v) {
 
 // Rows a sort or a lookup names come in any order: each is fetched a few rows
 // ahead, so the misses overlap instead of waiting one after another.
-constexpr size_t PREFETCH_AHEAD = 16;
+constexpr size_t PREFETCH_AHEAD = 48;
 
 template <class T>
 std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) {
