@@ -377,10 +377,12 @@ def test_step_budget_stops_at_the_same_place(steps):
         assert columns == elements, (source, steps)
 
 
-@pytest.mark.parametrize("memory", [1000, 40_000, 80_100, 10**6])
-def test_memory_budget_stops_at_the_same_place(memory):
+@pytest.mark.parametrize("memory", [1000, 40_000, 53_000, 80_100, 10**6])
+@pytest.mark.parametrize("source", ["sum(map(range(0, 1000), [_] + 1))", "len(filter(range(0, 1000), [_] % 3 = 0))",
+                                    "filter(range(0, 1000), [_] % 3 = 1)"])
+def test_memory_budget_stops_at_the_same_place(memory, source):
     with zerith.limits(memory=memory):
-        elements, columns = both_roads("sum(map(range(0, 1000), [_] + 1))")
+        elements, columns = both_roads(source)
     assert columns == elements
 
 
