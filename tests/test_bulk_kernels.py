@@ -319,18 +319,29 @@ def test_division_by_one_int_agrees(op, divisor):
     assert_roads_agree(f"filter(range(-3000, 3000, 7), [_] {op} d = 1)", variables)
 
 
-@pytest.fixture(scope="module")
-def many_windows():
-    """A table of several windows of the column road, ints near the limits included."""
+def wide_table(rows):
+    """A table of ints near the limits, decimals, booleans, texts and small ints."""
     pd = pytest.importorskip("pandas")
-    rows = range(5000)
+    rows = range(rows)
     return pd.DataFrame({
         "a": [(n * 7919) % 1000 - 500 if n % 11 else INT_MAX - n for n in rows],
         "b": [Decimal(n % 977) / 8 if n % 13 else Decimal(-n).scaleb(-4) for n in rows],
         "c": [n % 3 == 0 for n in rows],
         "f": [f"item{n % 37}" for n in rows],
-        "g": [n % 50 for n in rows],
+        "g": [n % 5000 for n in rows],
     })
+
+
+@pytest.fixture(scope="module")
+def many_windows():
+    """More rows than a few windows of the column road."""
+    return wide_table(5000)
+
+
+@pytest.fixture(scope="module")
+def many_rows():
+    """Enough rows that a sort deals its keys into partitions first."""
+    return wide_table(40_000)
 
 
 @pytest.mark.parametrize("source", [
@@ -352,12 +363,13 @@ def test_tables_of_many_windows_agree(many_windows, source):
 @pytest.mark.parametrize("expression, key", [("[g]", "g"), ("[a]", "a"), ("[b]", "b"),
                                              ("[b] * 10000000000000000", "b")])
 @pytest.mark.parametrize("descending", [False, True])
-def test_sorting_many_rows_keeps_ties_in_order(many_windows, expression, key, descending):
+def test_sorting_many_rows_keeps_ties_in_order(many_rows, expression, key, descending):
     direction = ', "desc"' if descending else ""
-    result = zerith.evaluate(f"sort(t, {expression}{direction})", {"t": many_windows})
-    order = sorted(range(len(many_windows)), key=lambda r: many_windows[key][r], reverse=descending)
-    assert result["a"] == [many_windows["a"][r] for r in order]
-    assert result["f"] == [many_windows["f"][r] for r in order]
+    result = zerith.evaluate(f"sort(t, {expression}{direction})", {"t": many_rows})
+    keys, a, f = (many_rows[name].tolist() for name in (key, "a", "f"))
+    order = sorted(range(len(keys)), key=keys.__getitem__, reverse=descending)
+    assert result["a"] == [a[r] for r in order]
+    assert result["f"] == [f[r] for r in order]
 
 
 def test_closures_and_nested_calls_keep_their_outer_element():
