@@ -360,6 +360,72 @@ def test_a_column_sums_as_its_decimals_added_one_by_one(values):
     assert outcome(f'sum(column("b", {cells}))') == outcome(f"sum(array({cells}))")
 
 
+EDGE_INTS = [-INT_MAX - 1, -INT_MAX, -(10**12) - 1, -7, -6, -1, 0, 1, 6, 7, INT_MAX // 3, INT_MAX]
+
+
+@pytest.mark.parametrize("divisor", [2, 3, -3, 7, 10**9 + 7, 2**32 + 1, -(2**62), INT_MAX, -INT_MAX - 1, 1, -1, 0])
+@pytest.mark.parametrize("op", ["%", "//"])
+def test_division_by_one_int_agrees(op, divisor):
+    variables = {"xs": EDGE_INTS, "d": divisor}
+    for source in ["xs", "range(-3000, 3000, 7)", "range(0, 5000, 3)", "range(9223372036854770000, 9223372036854775807, 997)",
+                   "range(5000, 0, -3)"]:
+        assert_roads_agree(f"map({source}, [_] {op} d)", variables)
+    assert_roads_agree(f"filter(range(-3000, 3000, 7), [_] {op} d = 1)", variables)
+
+
+def wide_table(rows):
+    """A table of ints near the limits, decimals, booleans, texts and small ints."""
+    pd = pytest.importorskip("pandas")
+    rows = range(rows)
+    return pd.DataFrame({
+        "a": [(n * 7919) % 1000 - 500 if n % 11 else INT_MAX - n for n in rows],
+        "b": [Decimal(n % 977) / 8 if n % 13 else Decimal(-n).scaleb(-4) for n in rows],
+        "c": [n % 3 == 0 for n in rows],
+        "f": [f"item{n % 37}" for n in rows],
+        "g": [n % 5000 for n in rows],
+    })
+
+
+@pytest.fixture(scope="module")
+def many_windows():
+    """More rows than a few windows of the column road."""
+    return wide_table(5000)
+
+
+@pytest.fixture(scope="module")
+def many_rows():
+    """Enough rows that a sort deals its keys into partitions first."""
+    return wide_table(40_000)
+
+
+@pytest.mark.parametrize("source", [
+    "filter(t, [a] % 3 = 0 and [b] > 10)",
+    'filter(t, [f] = "item3" or [c])',
+    'extend(t, "n", [b] * 2 + [a] % 7)',
+    'extend(t, "n", [f])',
+    "sort(t, [a])",
+    'sort(t, [b], "desc")',
+    "sort(t, [a] % 100)",
+    'sort(t, [f], "desc")',
+    "lookup(t, \"f\", groupby(t, \"f\", \"b\", \"sum\"), \"f\", \"sum_b\")",
+])
+def test_tables_of_many_windows_agree(many_windows, source):
+    assert_roads_agree(source, {"t": many_windows})
+
+
+# keys in one word with their row, in two, and (scaled past int64) as 128-bit integers
+@pytest.mark.parametrize("expression, key", [("[g]", "g"), ("[a]", "a"), ("[b]", "b"),
+                                             ("[b] * 10000000000000000", "b")])
+@pytest.mark.parametrize("descending", [False, True])
+def test_sorting_many_rows_keeps_ties_in_order(many_rows, expression, key, descending):
+    direction = ', "desc"' if descending else ""
+    result = zerith.evaluate(f"sort(t, {expression}{direction})", {"t": many_rows})
+    keys, a, f = (many_rows[name].tolist() for name in (key, "a", "f"))
+    order = sorted(range(len(keys)), key=keys.__getitem__, reverse=descending)
+    assert result["a"] == [a[r] for r in order]
+    assert result["f"] == [f[r] for r in order]
+
+
 def test_closures_and_nested_calls_keep_their_outer_element():
     assert assert_roads_agree("map(array(1, 2), |x| sum(map(array(10, 20), |y| x + y)))")[1] == "[32, 34]"
     assert assert_roads_agree("map(array(1, 2), |x| filter(range(0, 4), |y| y < x))")[1] == "[[0], [0, 1]]"
@@ -377,10 +443,12 @@ def test_step_budget_stops_at_the_same_place(steps):
         assert columns == elements, (source, steps)
 
 
-@pytest.mark.parametrize("memory", [1000, 40_000, 80_100, 10**6])
-def test_memory_budget_stops_at_the_same_place(memory):
+@pytest.mark.parametrize("memory", [1000, 40_000, 53_000, 80_100, 10**6])
+@pytest.mark.parametrize("source", ["sum(map(range(0, 1000), [_] + 1))", "len(filter(range(0, 1000), [_] % 3 = 0))",
+                                    "filter(range(0, 1000), [_] % 3 = 1)"])
+def test_memory_budget_stops_at_the_same_place(memory, source):
     with zerith.limits(memory=memory):
-        elements, columns = both_roads("sum(map(range(0, 1000), [_] + 1))")
+        elements, columns = both_roads(source)
     assert columns == elements
 
 

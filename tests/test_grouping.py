@@ -1,5 +1,6 @@
 """Grouping and lookup: groupby and lookup with its duplicate-key policies."""
 
+from datetime import date
 from decimal import Decimal
 
 import pytest
@@ -62,6 +63,16 @@ def keyed(*codes):
         (f'lookup({keyed("A", "B")}, "code", {DOUBLED}, "code", "price", DuplicateKeys::Collect)',
          {"code": ["A", "B"], "price": [[Currency("1"), Currency("3")], [Currency("2")]]},
          "table{code: text, price: array{currency}}"),
+        # Keys that are not text match by their result text.
+        ('lookup(table(column("k", 1000, 2, 1000)), "k", table(column("k", 2, 1000), column("v", 2024-01-02, '
+         '2024-03-04)), "k", "v")',
+         {"k": [1000, 2, 1000], "v": [date(2024, 3, 4), date(2024, 1, 2), date(2024, 3, 4)]},
+         "table{k: int, v: date}"),
+        ('lookup(table(column("k", 1.0, 1.00)), "k", table(column("k", 1.0), column("v", "one")), "k", "v")',
+         {"k": [Decimal("1.0"), Decimal("1.00")], "v": ["one", "one"]}, "table{k: decimal, v: text}"),
+        ('lookup(table(column("k", 2024-01-02)), "k", table(column("k", 2024-01-02, 2024-01-02), column("v", 1, 2)), '
+         '"k", "v", DuplicateKeys::Collect)',
+         {"k": [date(2024, 1, 2)], "v": [[1, 2]]}, "table{k: date, v: array{int}}"),
     ],
 )
 def test_results(source, value, type_text):
@@ -116,6 +127,8 @@ ONE_OF = 'groupby()\'s aggregate function must be one of ["sum", "avg", "min", "
          "lookup()'s sixth argument must be a literal 'DuplicateKeys::Error' or 'DuplicateKeys::Collect'."),
         (f'lookup({ORDERS}, "code", {DOUBLED}, "Code", "price")',
          'lookup(): the reference table has more than one row with "Code" = A.'),
+        ('lookup(table(column("k", 2024-01-02)), "k", table(column("k", 2024-01-02, 2024-01-02), column("v", 1, 2)), '
+         '"k", "v")', 'lookup(): the reference table has more than one row with "k" = 2024-01-02.'),
         # Missing keys are listed once each, in byte order, at most five of them.
         (f'lookup({keyed("Z", "D", "A", "D", "Y")}, "code", {PRICES}, "code", "price")',
          "lookup(): 3 keys not found in the reference table: D, Y, Z"),

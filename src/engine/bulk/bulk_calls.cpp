@@ -23,12 +23,13 @@ std::optional<Value> settle(Attempt run) {
     return answer;
 }
 
-// `like` has an element of the array's element type.
+// `like` has an element of the array's element type. The elements come from
+// one lane, so each has that type: the array is admitted (size and memory) as
+// Array::make admits one, without checking every element again.
 std::optional<Value> array_of(const TypedVector& values, const TypedVector& like, BulkAttempt& attempt) {
-    if (!attempt.memory_fits(values.rows * sizeof(Value))) return std::nullopt;
-    auto array = Array::make(values.boxed_all(), type_of(like.boxed(0)));
-    if (!array) return std::nullopt;
-    return make_value(std::move(*array));
+    if (!check_collection_size(values.rows) || !attempt.charge_memory(values.rows * sizeof(Value)))
+        return std::nullopt;
+    return make_value(Array{values.boxed_all(), type_of(like.boxed(0))});
 }
 
 }  // namespace
@@ -86,9 +87,9 @@ std::optional<Value> try_bulk_len(const std::vector<NodePtr>& args, const Enviro
                                   const EvaluateCallback& evaluate, const RowScope* row) {
     if (!takes(args, 1, env) || !args[0]->is<Call>()) return std::nullopt;
     return settle([&](BulkAttempt& attempt) -> std::optional<Value> {
-        auto source = build_virtual_source(*args[0], env, evaluate, row, attempt, true);
-        if (!source) return std::nullopt;
-        return Value::integer(static_cast<int64_t>((*source)->rows));
+        auto count = count_virtual_source(*args[0], env, evaluate, row, attempt);
+        if (!count) return std::nullopt;
+        return Value::integer(static_cast<int64_t>(*count));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "engine/bulk/bulk_rows.h"
 
+#include <array>
+
 #include "engine/bulk/bulk_budget.h"
 #include "engine/bulk/bulk_switch.h"
 #include "engine/bulk/row_expression.h"
@@ -32,8 +34,9 @@ bool boxed(std::vector<Value>& out, TypedVector& window, size_t) {
 // which the element road reports with the type the checker gave.
 bool selected(std::vector<size_t>& kept, TypedVector& window, size_t offset) {
     if (window.lane != Lane::Bool) return false;
-    for (size_t r = 0; r < window.rows; ++r)
-        if (window.bools[r * window.stride()]) kept.push_back(offset + r);
+    std::array<uint32_t, WINDOW_ROWS> positions;
+    size_t n = true_positions(window, positions.data());
+    for (size_t i = 0; i < n; ++i) kept.push_back(offset + positions[i]);
     return true;
 }
 
@@ -51,6 +54,17 @@ std::optional<RowColumns> element_columns(const std::vector<Value>& elements) {
     auto gathered = TypedVector::gather(elements);
     if (!gathered) return std::nullopt;
     return RowColumns(std::make_shared<TypedVector>(std::move(*gathered)), elements.size());
+}
+
+// `[name]` of a column held in a lane is that column: its cells are shared, not copied.
+std::optional<CellsPtr> lane_column(const Table& table, const Node& expression, const RowColumns& columns) {
+    if (!expression.is<ColumnRef>()) return std::nullopt;
+    auto c = columns.column_index(expression.as<ColumnRef>().name);
+    if (!c || table.columns[*c]->lane() == CellLane::Boxed) return std::nullopt;
+    BulkAttempt attempt;
+    if (!attempt.charge_steps(table.row_count() * row_steps(expression))) return std::nullopt;
+    attempt.commit();
+    return table.columns[*c];
 }
 
 }  // namespace
@@ -77,6 +91,7 @@ std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& element
 std::optional<CellsPtr> bulk_results(const Table& table, const Node& expression, const Environment& env) {
     if (!usable(expression, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
+    if (auto shared = lane_column(table, expression, columns)) return shared;
     const size_t rows = table.row_count();
     auto results = run_charged(columns, expression, env, TypedVector{}, [rows](TypedVector& all, TypedVector& window, size_t) {
         const bool first = all.rows == 0;

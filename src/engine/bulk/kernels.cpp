@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/bulk/decimal_kernels.h"
+#include "engine/bulk/int_divisor.h"
 #include "engine/casts/casts.h"
 #include "engine/operators/arithmetic.h"
 #include "engine/operators/operator_registry.h"
@@ -264,6 +265,8 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
     }
     if (a.lane == Lane::Bool || b.lane == Lane::Bool) return std::nullopt;
     if (auto shifted = sequence_arith(op, a, b)) return shifted;
+    if (both_ints(a, b) && b.constant)
+        if (auto divided = int_by_constant(op, a, b.ints[0])) return divided;
     a.materialise();
     b.materialise();
     if (op == "**") return boxed_power(a, b);

@@ -143,45 +143,55 @@ private:
 }  // namespace
 
 RowColumns::RowColumns(VectorPtr element, size_t rows)
-    : rows_(rows), window_rows_(rows), gathered_{std::move(element)}, windows_(1) {}
+    : rows_(rows), window_rows_(rows), gathered_{std::move(element)}, windows_(1), current_(1) {}
 
 RowColumns::RowColumns(const Table& table)
     : rows_(table.row_count()),
       window_rows_(rows_),
       table_(&table),
       gathered_(table.columns.size()),
-      windows_(table.columns.size()) {}
+      windows_(table.columns.size()),
+      current_(table.columns.size()) {}
 
 void RowColumns::set_window(size_t offset, size_t count) {
     offset_ = offset;
     window_rows_ = count;
-    for (auto& window : windows_) window.reset();
+    std::fill(current_.begin(), current_.end(), 0);
 }
 
 VectorPtr RowColumns::window_of(size_t column) {
-    if (!windows_[column]) {
-        const TypedVector& all = *gathered_[column];
-        windows_[column] = offset_ == 0 && window_rows_ == rows_
-                               ? gathered_[column]
-                               : std::make_shared<TypedVector>(all.slice(offset_, window_rows_));
-    }
-    return windows_[column];
+    VectorPtr& window = windows_[column];
+    if (current_[column]) return window;
+    current_[column] = 1;
+    const VectorPtr& whole = gathered_[column];
+    if (whole && offset_ == 0 && window_rows_ == rows_) return window = whole;
+    // The last window's buffers, unless a result still holds them.
+    if (!window || window.use_count() > 1) window = std::make_shared<TypedVector>();
+    if (whole) *window = whole->slice(offset_, window_rows_);
+    else window->read_cells(*table_->columns[column], offset_, window_rows_);
+    return window;
+}
+
+std::optional<size_t> RowColumns::column_index(std::string_view name) const {
+    if (!table_) return std::nullopt;
+    std::string lowered = ascii_lower(name);
+    // Row scopes keep the last of two columns whose names differ only in case.
+    for (size_t c = table_->schema.size(); c-- > 0;)
+        if (ascii_lower(table_->schema[c].first) == lowered) return c;
+    return std::nullopt;
 }
 
 VectorPtr RowColumns::read(std::string_view name) {
-    std::string lowered = ascii_lower(name);
-    if (!table_) return lowered == "_" ? window_of(0) : nullptr;
-    // Row scopes keep the last of two columns whose names differ only in case.
-    for (size_t c = table_->schema.size(); c-- > 0;) {
-        if (ascii_lower(table_->schema[c].first) != lowered) continue;
-        if (!gathered_[c]) {
-            auto vector = TypedVector::gather(*table_->columns[c]);
-            if (!vector) return nullptr;
-            gathered_[c] = std::make_shared<TypedVector>(std::move(*vector));
-        }
-        return window_of(c);
+    if (!table_) return ascii_lower(name) == "_" ? window_of(0) : nullptr;
+    auto c = column_index(name);
+    if (!c) return nullptr;
+    const Cells& cells = *table_->columns[*c];
+    if (cells.lane() == CellLane::Boxed && !gathered_[*c]) {
+        auto vector = TypedVector::gather(cells.values());
+        if (!vector) return nullptr;
+        gathered_[*c] = std::make_shared<TypedVector>(std::move(*vector));
     }
-    return nullptr;
+    return window_of(*c);
 }
 
 bool calls_builtin(const Call& call, std::string_view name, const Environment& env) {

@@ -25,8 +25,10 @@ using VectorPtr = std::shared_ptr<TypedVector>;
 inline constexpr size_t WINDOW_ROWS = 2048;
 
 // What `[name]` reads: the element (`_`) of an array or column, or the
-// columns of a table, gathered on first use; each read gives the rows of the
-// current window.
+// columns of a table; each read gives the rows of the current window. A
+// table's lanes are read a window at a time into buffers kept from the last
+// window; only a column of boxed cells is gathered whole (to know that every
+// cell has one type).
 class RowColumns {
 public:
     RowColumns(VectorPtr element, size_t rows);
@@ -36,6 +38,8 @@ public:
     size_t window_rows() const { return window_rows_; }
     void set_window(size_t offset, size_t count);
     VectorPtr read(std::string_view name);
+    // The table's column that `[name]` reads.
+    std::optional<size_t> column_index(std::string_view name) const;
 
 private:
     VectorPtr window_of(size_t column);
@@ -44,8 +48,9 @@ private:
     size_t offset_ = 0;
     size_t window_rows_;
     const Table* table_ = nullptr;
-    std::vector<VectorPtr> gathered_;  // the element, or one per table column
+    std::vector<VectorPtr> gathered_;  // the element, or a table's boxed column
     std::vector<VectorPtr> windows_;
+    std::vector<uint8_t> current_;  // whether windows_[c] holds the current window
 };
 
 // The built-in under `name`, when the call names it (built-in names cannot be

@@ -46,29 +46,26 @@ std::optional<TypedVector> TypedVector::of_constant(const Value& v, size_t rows)
     return out;
 }
 
-std::optional<TypedVector> TypedVector::gather(const Cells& cells) {
-    if (cells.size() == 0) return std::nullopt;
-    TypedVector out;
-    out.rows = cells.size();
+void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
+    rows = count;
+    constant = false;
+    sequence.reset();
+    kind = cells.kind();
+    auto copy = [&](auto& to, const auto& from) { to.assign(from.begin() + offset, from.begin() + offset + count); };
     switch (cells.lane()) {
-        case CellLane::Int: out.lane = Lane::Int; out.ints = cells.ints(); return out;
-        case CellLane::Decimal: out.lane = Lane::Decimal; out.decimals = cells.decimals(); return out;
-        case CellLane::Bool: out.lane = Lane::Bool; out.bools = cells.bools(); return out;
-        case CellLane::Quantity:
-            out.lane = Lane::Quantity;
-            out.kind = cells.kind();
-            out.decimals = cells.decimals();
-            return out;
+        case CellLane::Int: lane = Lane::Int, copy(ints, cells.ints()); return;
+        case CellLane::Decimal: lane = Lane::Decimal, copy(decimals, cells.decimals()); return;
+        case CellLane::Quantity: lane = Lane::Quantity, copy(decimals, cells.decimals()); return;
+        case CellLane::Bool: lane = Lane::Bool, copy(bools, cells.bools()); return;
         case CellLane::Date:
         case CellLane::Text:
-            // Boxed here, for this call only: the column keeps just its lane.
-            out.lane = Lane::Boxed;
-            out.boxes.reserve(out.rows);
-            for (size_t row = 0; row < out.rows; ++row) out.boxes.push_back(cells.at(row));
-            return out;
-        case CellLane::Boxed: return gather(cells.values());
+        case CellLane::Boxed:
+            // Boxed a window at a time: the column keeps just its lane.
+            lane = Lane::Boxed;
+            boxes.clear();
+            for (size_t row = offset; row < offset + count; ++row) boxes.push_back(cells.at(row));
+            return;
     }
-    return std::nullopt;
 }
 
 CellsPtr to_cells(TypedVector vector) {
@@ -145,29 +142,55 @@ void TypedVector::materialise() {
     sequence.reset();
 }
 
+size_t true_positions(const TypedVector& flags, uint32_t* positions) {
+    if (flags.constant) {
+        size_t n = flags.bools[0] ? flags.rows : 0;
+        for (size_t r = 0; r < n; ++r) positions[r] = static_cast<uint32_t>(r);
+        return n;
+    }
+    // Every position is written and the count moves on only past a true one: no branch to mispredict.
+    size_t n = 0;
+    for (size_t r = 0; r < flags.rows; ++r) {
+        positions[n] = static_cast<uint32_t>(r);
+        n += flags.bools[r] != 0;
+    }
+    return n;
+}
+
+size_t count_true(const TypedVector& flags) {
+    if (flags.constant) return flags.bools[0] ? flags.rows : 0;
+    size_t n = 0;
+    for (size_t r = 0; r < flags.rows; ++r) n += flags.bools[r] != 0;
+    return n;
+}
+
 namespace {
 
 template <class T>
-void pick(std::vector<T>& to, const std::vector<T>& from, size_t stride, const TypedVector& flags) {
-    size_t f = flags.stride();
-    for (size_t r = 0; r < flags.rows; ++r)
-        if (flags.bools[r * f]) to.push_back(from[r * stride]);
+void append_picked(std::vector<T>& to, const std::vector<T>& from, size_t offset, size_t stride,
+                   std::span<const uint32_t> positions) {
+    for (uint32_t p : positions) to.push_back(from[(offset + p) * stride]);
 }
 
 }  // namespace
 
-TypedVector TypedVector::selected(const TypedVector& flags) const {
-    TypedVector out;
-    out.lane = lane;
-    out.kind = kind;
-    switch (lane) {
-        case Lane::Int: pick(out.ints, ints, stride(), flags), out.rows = out.ints.size(); break;
-        case Lane::Decimal:
-        case Lane::Quantity: pick(out.decimals, decimals, stride(), flags), out.rows = out.decimals.size(); break;
-        case Lane::Bool: pick(out.bools, bools, stride(), flags), out.rows = out.bools.size(); break;
-        case Lane::Boxed: pick(out.boxes, boxes, stride(), flags), out.rows = out.boxes.size(); break;
+void TypedVector::append_positions(const TypedVector& source, size_t offset, std::span<const uint32_t> positions) {
+    rows += positions.size();
+    if (source.sequence) {
+        const int64_t start = source.sequence->start, step = source.sequence->step;
+        // Every element lies between the first and last, inside int64.
+        for (uint32_t p : positions)
+            ints.push_back(static_cast<int64_t>(static_cast<uint64_t>(start) +
+                                                static_cast<uint64_t>(offset + p) * static_cast<uint64_t>(step)));
+        return;
     }
-    return out;
+    switch (lane) {
+        case Lane::Int: append_picked(ints, source.ints, offset, source.stride(), positions); break;
+        case Lane::Decimal:
+        case Lane::Quantity: append_picked(decimals, source.decimals, offset, source.stride(), positions); break;
+        case Lane::Bool: append_picked(bools, source.bools, offset, source.stride(), positions); break;
+        case Lane::Boxed: append_picked(boxes, source.boxes, offset, source.stride(), positions); break;
+    }
 }
 
 TypedVector TypedVector::slice(size_t offset, size_t count) const {
@@ -274,7 +297,14 @@ Value TypedVector::boxed(size_t row) const {
 std::vector<Value> TypedVector::boxed_all() const {
     std::vector<Value> out;
     out.reserve(rows);
-    for (size_t r = 0; r < rows; ++r) out.push_back(boxed(r));
+    // Numbers are boxed in place, one pass with the lane decided once.
+    if (lane == Lane::Int && !constant && !sequence) {
+        for (int64_t n : ints) out.emplace_back(std::in_place_type<Number>, n);
+    } else if (lane == Lane::Decimal && !constant) {
+        for (const Decimal& d : decimals) out.emplace_back(std::in_place_type<Number>, d);
+    } else {
+        for (size_t r = 0; r < rows; ++r) out.push_back(boxed(r));
+    }
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,15 +40,17 @@ struct TypedVector {
     static std::optional<TypedVector> of_constant(const Value& v, size_t rows);
     // The elements when all have one argument-free type; nullopt otherwise.
     static std::optional<TypedVector> gather(const std::vector<Value>& values);
-    // The same from a table's column, unboxed lanes copied as they are.
-    static std::optional<TypedVector> gather(const Cells& cells);
 
     // 0 for a constant, 1 otherwise: index * stride reads row `index`.
     size_t stride() const { return constant ? 0 : 1; }
     // Writes a sequence out as ints.
     void materialise();
-    // The rows whose flag (a boolean vector of as many rows) is true; not for sequences.
-    TypedVector selected(const TypedVector& flags) const;
+    // Rows [offset, offset + count) of a table column held in a lane (not
+    // Boxed), written over this vector, whose buffers keep their room.
+    void read_cells(const Cells& cells, size_t offset, size_t count);
+    // Adds row `offset + p` of `source` (of this lane) for every p, in order;
+    // a sequence is read, not written out.
+    void append_positions(const TypedVector& source, size_t offset, std::span<const uint32_t> positions);
     // Rows [offset, offset + count): a sequence stays one, a constant stays constant.
     TypedVector slice(size_t offset, size_t count) const;
     // Adds the rows of `more` (of this lane; any lane when this is empty). A
@@ -59,6 +62,12 @@ struct TypedVector {
     Value boxed(size_t row) const;
     std::vector<Value> boxed_all() const;
 };
+
+// The positions of the true rows of a boolean vector, written to `positions`
+// (room for flags.rows) in order; returns how many.
+size_t true_positions(const TypedVector& flags, uint32_t* positions);
+// How many rows of a boolean vector are true.
+size_t count_true(const TypedVector& flags);
 
 // The rows as a table column, unboxed where the lane allows.
 CellsPtr to_cells(TypedVector vector);

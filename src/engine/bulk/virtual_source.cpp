@@ -1,6 +1,7 @@
 #include "engine/bulk/virtual_source.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/bulk/kernels.h"
 #include "engine/evaluator/row_scope.h"
@@ -109,6 +110,22 @@ public:
         return out;
     }
 
+    // A filter's kept elements are counted, not built; the charges are the same.
+    std::optional<size_t> count(const Node& node) {
+        auto rewritten = node.is<Call>() ? row_call(node.as<Call>(), env_) : std::nullopt;
+        if (!rewritten || rewritten->name != "filter") {
+            auto built = build(node, true);
+            if (!built) return std::nullopt;
+            return (*built)->rows;
+        }
+        if (!attempt_.charge_steps(1)) return std::nullopt;
+        auto source = build(*rewritten->args[0]);
+        if (!source) return std::nullopt;
+        auto kept = bulk_count(*source, *rewritten->args[1], env_, attempt_);
+        if (!kept || !admit(*kept)) return std::nullopt;
+        return kept;
+    }
+
 private:
     bool admit(size_t rows) { return attempt_.charge_memory(rows * sizeof(Value)); }
 
@@ -174,28 +191,59 @@ std::optional<VectorPtr> bulk_map(const VectorPtr& source, const Node& expressio
     return out;
 }
 
+namespace {
+
+// Runs `predicate` over the source a window at a time, handing each window's
+// flags and first row to `keep`.
+template <class Keep>
+bool run_predicate(const VectorPtr& source, const Node& predicate, const Environment& env, BulkAttempt& attempt,
+                   Keep keep) {
+    RowColumns columns(source, source->rows);
+    if (!attempt.charge_steps(source->rows * row_steps(predicate))) return false;
+    return run_windows(predicate, env, columns, [&](const TypedVector& flags, size_t offset) {
+        return flags.lane == Lane::Bool && keep(flags, offset);
+    });
+}
+
+}  // namespace
+
 std::optional<VectorPtr> bulk_filter(const VectorPtr& source, const Node& predicate, const Environment& env,
                                      BulkAttempt& attempt) {
-    RowColumns columns(source, source->rows);
-    if (!attempt.charge_steps(source->rows * row_steps(predicate))) return std::nullopt;
     auto out = std::make_shared<TypedVector>();
     out->lane = source->lane;
-    bool ran = run_windows(predicate, env, columns, [&](TypedVector& flags, size_t offset) {
-        if (flags.lane != Lane::Bool) return false;
-        TypedVector rows = source->slice(offset, flags.rows);
-        rows.materialise();
-        return out->append(rows.selected(flags));
+    out->kind = source->kind;
+    std::array<uint32_t, WINDOW_ROWS> positions;
+    bool ran = run_predicate(source, predicate, env, attempt, [&](const TypedVector& flags, size_t offset) {
+        size_t kept = true_positions(flags, positions.data());
+        out->append_positions(*source, offset, std::span(positions.data(), kept));
+        return true;
     });
     if (!ran) return std::nullopt;
     return out;
+}
+
+std::optional<size_t> bulk_count(const VectorPtr& source, const Node& predicate, const Environment& env,
+                                 BulkAttempt& attempt) {
+    size_t kept = 0;
+    bool ran = run_predicate(source, predicate, env, attempt, [&](const TypedVector& flags, size_t) {
+        kept += count_true(flags);
+        return true;
+    });
+    if (!ran) return std::nullopt;
+    return kept;
 }
 
 bool is_virtual_source(const Node& node, const Environment& env) { return virtual_kind(node, env, 0).has_value(); }
 
 std::optional<VectorPtr> build_virtual_source(const Node& node, const Environment& env,
                                               const EvaluateCallback& evaluate, const RowScope* row,
-                                              BulkAttempt& attempt, bool may_be_empty) {
-    return Builder(env, evaluate, row, attempt).build(node, may_be_empty);
+                                              BulkAttempt& attempt) {
+    return Builder(env, evaluate, row, attempt).build(node);
+}
+
+std::optional<size_t> count_virtual_source(const Node& node, const Environment& env, const EvaluateCallback& evaluate,
+                                           const RowScope* row, BulkAttempt& attempt) {
+    return Builder(env, evaluate, row, attempt).count(node);
 }
 
 }  // namespace zerith

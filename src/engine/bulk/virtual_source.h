@@ -15,11 +15,14 @@ namespace zerith {
 bool is_virtual_source(const Node& node, const Environment& env);
 // Charges what the element road would for building the source (its steps and
 // the bytes of every collection it would make); nullopt gives up. The result
-// has rows unless `may_be_empty` (an empty source has no element to tell its
-// type by, so only a caller that needs no type takes one).
+// has rows (an empty source has no element to tell its type by).
 std::optional<VectorPtr> build_virtual_source(const Node& node, const Environment& env,
                                               const EvaluateCallback& evaluate, const RowScope* row,
-                                              BulkAttempt& attempt, bool may_be_empty = false);
+                                              BulkAttempt& attempt);
+// How many elements the source has, charged as building it; the elements an
+// outermost filter() keeps are only counted.
+std::optional<size_t> count_virtual_source(const Node& node, const Environment& env, const EvaluateCallback& evaluate,
+                                           const RowScope* row, BulkAttempt& attempt);
 
 // map() and filter() of a pure expression over a built source (which has
 // rows), charging their steps; filter's result may be empty.
@@ -27,5 +30,8 @@ std::optional<VectorPtr> bulk_map(const VectorPtr& source, const Node& expressio
                                   BulkAttempt& attempt);
 std::optional<VectorPtr> bulk_filter(const VectorPtr& source, const Node& predicate, const Environment& env,
                                      BulkAttempt& attempt);
+// How many elements filter() would keep.
+std::optional<size_t> bulk_count(const VectorPtr& source, const Node& predicate, const Environment& env,
+                                 BulkAttempt& attempt);
 
 }  // namespace zerith

@@ -6,6 +6,7 @@
 #include "engine/functions/aggregate.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"
+#include "engine/functions/text_index.h"
 
 namespace zerith {
 
@@ -72,55 +73,71 @@ Result<size_t> group_column_index(const Table& table, const std::string& name) {
     return fail_with("groupby(): " + quote_name(name) + " is not a column.");
 }
 
-// Rows of each distinct key, keys in order of first appearance. Keys are
-// equal structurally, so the int 1 and the decimal 1.0 are two groups.
+// Each row's group, keys in order of first appearance. Keys are equal
+// structurally, so the int 1 and the decimal 1.0 are two groups.
 struct Groups {
     std::vector<Value> keys;
-    std::vector<std::vector<size_t>> rows;
+    std::vector<uint32_t> of_row;
+    std::vector<size_t> sizes;  // rows of each group
+
+    void add_row(size_t group) {
+        ++sizes[group];
+        of_row.push_back(static_cast<uint32_t>(group));
+    }
+    size_t add_group(Value key) {
+        keys.push_back(std::move(key));
+        sizes.push_back(0);
+        return keys.size() - 1;
+    }
 };
 
 Groups group_values(const std::vector<Value>& values) {
     Groups groups;
+    groups.of_row.reserve(values.size());
     // Groups by key hash, so finding a row's group costs no scan of all groups.
     std::unordered_map<size_t, std::vector<size_t>> by_hash;
     for (size_t r = 0; r < values.size(); ++r) {
         std::vector<size_t>& candidates = by_hash[value_hash(values[r])];
         auto same = std::find_if(candidates.begin(), candidates.end(),
                                  [&](size_t g) { return groups.keys[g] == values[r]; });
-        size_t g = same != candidates.end() ? *same : groups.keys.size();
-        if (g == groups.keys.size()) {
-            candidates.push_back(g);
-            groups.keys.push_back(values[r]);
-            groups.rows.emplace_back();
-        }
-        groups.rows[g].push_back(r);
+        size_t g = same != candidates.end() ? *same : groups.add_group(values[r]);
+        if (same == candidates.end()) candidates.push_back(g);
+        groups.add_row(g);
     }
     return groups;
 }
 
+// Numbers of the keys of a fixed-width lane.
+template <class Key>
+struct LaneIndex {
+    std::unordered_map<Key, uint32_t> numbers;
+    std::pair<uint32_t, bool> insert(Key key, uint32_t fresh) {
+        auto [found, added] = numbers.try_emplace(key, fresh);
+        return {found->second, added};
+    }
+};
+
 // The same over an unboxed lane, keyed by the cell itself: within a lane,
 // equal cells are equal values.
-template <class Key, class KeyOf>
+template <class Index, class KeyOf>
 Groups group_keys(const Cells& cells, KeyOf key_of) {
     Groups groups;
-    std::unordered_map<Key, size_t> index;
+    groups.of_row.reserve(cells.size());
+    Index index;
     for (size_t r = 0; r < cells.size(); ++r) {
-        auto [found, fresh] = index.try_emplace(key_of(r), groups.keys.size());
-        if (fresh) {
-            groups.keys.push_back(cells.at(r));
-            groups.rows.emplace_back();
-        }
-        groups.rows[found->second].push_back(r);
+        auto [group, fresh] = index.insert(key_of(r), static_cast<uint32_t>(groups.keys.size()));
+        if (fresh) groups.add_group(cells.at(r));
+        groups.add_row(group);
     }
     return groups;
 }
 
 Groups group_rows(const Cells& cells) {
     switch (cells.lane()) {
-        case CellLane::Int: return group_keys<int64_t>(cells, [&](size_t r) { return cells.ints()[r]; });
-        case CellLane::Bool: return group_keys<uint8_t>(cells, [&](size_t r) { return cells.bools()[r]; });
-        case CellLane::Date: return group_keys<int32_t>(cells, [&](size_t r) { return cells.days()[r]; });
-        case CellLane::Text: return group_keys<std::string_view>(cells, [&](size_t r) { return cells.text(r); });
+        case CellLane::Int: return group_keys<LaneIndex<int64_t>>(cells, [&](size_t r) { return cells.ints()[r]; });
+        case CellLane::Bool: return group_keys<LaneIndex<uint8_t>>(cells, [&](size_t r) { return cells.bools()[r]; });
+        case CellLane::Date: return group_keys<LaneIndex<int32_t>>(cells, [&](size_t r) { return cells.days()[r]; });
+        case CellLane::Text: return group_keys<TextIndex>(cells, [&](size_t r) { return cells.text(r); });
         default: return group_values(cells.values());
     }
 }
@@ -140,8 +157,8 @@ Result<std::vector<Value>> aggregate_groups(const Groups& groups, const std::str
                                             const Type& column_type) {
     const EagerImpl& aggregate = library_aggregate(function);
     std::vector<Value> results;
-    for (const auto& rows : groups.rows) {
-        TRY(Column column, Column::make(written, values.take(rows), column_type));
+    for (CellsPtr& part : values.split(groups.of_row, groups.sizes)) {
+        TRY(Column column, Column::make(written, std::move(part), column_type));
         std::vector<Value> call_args{make_value(std::move(column))};
         TRY(Value result, aggregate(call_args));
         results.push_back(std::move(result));
@@ -159,7 +176,7 @@ Result<Value> groupby_impl(std::vector<Value>& args) {
     std::vector<Value> results;
     Type column_type;
     if (*function == "count") {
-        for (const auto& rows : groups.rows) results.push_back(Value::integer(static_cast<int64_t>(rows.size())));
+        for (size_t size : groups.sizes) results.push_back(Value::integer(static_cast<int64_t>(size)));
     } else {
         TRY(size_t aggregate_index, group_column_index(*table, *aggregate));
         column_type = table->schema[aggregate_index].second;

@@ -1,11 +1,11 @@
 // lookup: adds to a table the values a reference table holds under the same
 // key, matching keys by their result text as a spreadsheet lookup does.
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/formatting/format_result.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"
+#include "engine/functions/text_index.h"
 
 namespace zerith {
 
@@ -72,19 +72,42 @@ Result<bool> collect_policy(const std::vector<Value>& args) {
     return (*policy)->variant == "Collect";
 }
 
-using ReferenceIndex = std::unordered_map<std::string, std::vector<Value>>;
+// The key text of every row: a text cell is its own key text, so a text
+// column is read in place; other cells are formatted once each.
+class KeyTexts {
+public:
+    explicit KeyTexts(const Cells& cells) : cells_(cells), in_place_(cells.lane() == CellLane::Text) {
+        if (in_place_) return;
+        formatted_.reserve(cells.size());
+        for (size_t row = 0; row < cells.size(); ++row) formatted_.push_back(format_result(cells.at(row)));
+    }
+    std::string_view operator[](size_t row) const { return in_place_ ? cells_.text(row) : formatted_[row]; }
+
+private:
+    const Cells& cells_;
+    bool in_place_;
+    std::vector<std::string> formatted_;
+};
+
+// The reference rows of each distinct key text (numbered by the index, whose
+// texts stay owned by the reference's KeyTexts).
+struct ReferenceIndex {
+    TextIndex numbers;
+    std::vector<std::vector<size_t>> rows;
+};
 
 // Under the Error policy the first key met twice, in reference row order, is reported.
-Result<ReferenceIndex> index_reference(const std::vector<Value>& keys, const std::vector<Value>& values,
-                                       const std::string& key_name, bool collect) {
+Result<ReferenceIndex> index_reference(const KeyTexts& keys, size_t rows, const std::string& key_name, bool collect) {
     ReferenceIndex index;
-    for (size_t r = 0; r < keys.size(); ++r) {
-        std::string text = format_result(keys[r]);
-        auto& found = index[text];
-        found.push_back(values[r]);
+    for (size_t r = 0; r < rows; ++r) {
+        std::string_view text = keys[r];
+        auto [number, fresh] = index.numbers.insert(text, static_cast<uint32_t>(index.rows.size()));
+        if (fresh) index.rows.emplace_back();
+        std::vector<size_t>& found = index.rows[number];
+        found.push_back(r);
         if (!collect && found.size() > 1)
             return fail_with("lookup(): the reference table has more than one row with " + quote_name(key_name) +
-                             " = " + text + ".");
+                             " = " + std::string(text) + ".");
     }
     return index;
 }
@@ -108,27 +131,33 @@ Result<Value> lookup_impl(std::vector<Value>& args) {
     size_t reference_key_index = vouched_column(*reference, reference_key);
     size_t value_index = vouched_column(*reference, vouched_text(args[4]));
     const auto& [value_name, value_type] = reference->schema[value_index];
-    TRY(ReferenceIndex index, index_reference(reference->columns[reference_key_index]->values(),
-                                              reference->columns[value_index]->values(), reference_key, collect));
-    std::vector<Value> looked_up;
+    const Cells& reference_values = *reference->columns[value_index];
+    const KeyTexts reference_keys(*reference->columns[reference_key_index]);
+    TRY(ReferenceIndex index, index_reference(reference_keys, reference->row_count(), reference_key, collect));
+    const KeyTexts keys(*table->columns[key_index]);
+    // The one reference row of each row (taken lane by lane), or all of them.
+    std::vector<size_t> picked;
+    picked.reserve(collect ? 0 : table->row_count());
+    std::vector<Value> collected;
     std::vector<std::string> missing;
-    for (const Value& key : table->columns[key_index]->values()) {
-        std::string text = format_result(key);
-        auto found = index.find(text);
-        if (found == index.end()) {
-            missing.push_back(std::move(text));
+    for (size_t row = 0; row < table->row_count(); ++row) {
+        const uint32_t* number = index.numbers.find(keys[row]);
+        if (!number) {
+            missing.emplace_back(keys[row]);
         } else if (collect) {
-            TRY(Array all, Array::make(found->second, value_type));
-            looked_up.push_back(make_value(std::move(all)));
+            std::vector<Value> all;
+            for (size_t r : index.rows[*number]) all.push_back(reference_values.at(r));
+            TRY(Array array, Array::make(std::move(all), value_type));
+            collected.push_back(make_value(std::move(array)));
         } else {
-            looked_up.push_back(found->second.front());
+            picked.push_back(index.rows[*number].front());
         }
     }
     if (!missing.empty()) return fail_with(missing_keys_message(std::move(missing)));
     auto schema = table->schema;
     auto columns = table->columns;
     schema.emplace_back(value_name, looked_up_type(value_type, collect));
-    columns.push_back(Cells::of(std::move(looked_up)));
+    columns.push_back(collect ? Cells::of(std::move(collected)) : reference_values.take(picked));
     return table_value(std::move(schema), std::move(columns));
 }
 

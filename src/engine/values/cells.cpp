@@ -1,5 +1,6 @@
 #include "engine/values/cells.h"
 
+#include <cstring>
 #include <optional>
 
 namespace zerith {
@@ -17,11 +18,18 @@ std::optional<CellLane> lane_of(const Value& v) {
     }
 }
 
+// Rows a sort or a lookup names come in any order: each is fetched a few rows
+// ahead, so the misses overlap instead of waiting one after another.
+constexpr size_t PREFETCH_AHEAD = 48;
+
 template <class T>
 std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) {
     std::vector<T> out;
     out.reserve(rows.size());
-    for (size_t row : rows) out.push_back(from[row]);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&from[rows[i + PREFETCH_AHEAD]]);
+        out.push_back(from[rows[i]]);
+    }
     return out;
 }
 
@@ -155,19 +163,76 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
         case CellLane::Text: {
-            size_t bytes = 0;
-            for (size_t row : rows) bytes += offsets_[row + 1] - offsets_[row];
-            cells->chars_.reserve(bytes);
+            // Where each text starts and how long it is first, then each copied to its place in
+            // a buffer of the full size, the texts fetched ahead in both passes.
+            std::vector<size_t> starts;
+            starts.reserve(rows.size());
             cells->offsets_.reserve(rows.size() + 1);
             cells->offsets_.push_back(0);
-            for (size_t row : rows) {
-                cells->chars_ += text(row);
-                cells->offsets_.push_back(cells->chars_.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&offsets_[rows[i + PREFETCH_AHEAD]]);
+                starts.push_back(offsets_[rows[i]]);
+                cells->offsets_.push_back(cells->offsets_.back() + offsets_[rows[i] + 1] - starts.back());
             }
+            cells->chars_.resize_and_overwrite(cells->offsets_.back(), [&](char* out, size_t bytes) {
+                constexpr size_t SHORT = 16;
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(chars_.data() + starts[i + PREFETCH_AHEAD]);
+                    const size_t to = cells->offsets_[i], from = starts[i];
+                    const size_t length = cells->offsets_[i + 1] - to;
+                    // A short text moves as one fixed block where both sides have room for it
+                    // (no call); the texts after it write over the bytes past its end.
+                    if (length <= SHORT && from + SHORT <= chars_.size() && to + SHORT <= bytes)
+                        std::memcpy(out + to, chars_.data() + from, SHORT);
+                    else
+                        std::memcpy(out + to, chars_.data() + from, length);
+                }
+                return bytes;
+            });
             break;
         }
     }
     return cells;
+}
+
+namespace {
+
+// `from` dealt out to the parts' lanes `lane(p)`, each reserved first.
+template <class T, class LaneOf>
+void deal(const std::vector<T>& from, std::span<const uint32_t> part_of, std::span<const size_t> sizes, LaneOf lane) {
+    for (size_t p = 0; p < sizes.size(); ++p) lane(p).reserve(sizes[p]);
+    for (size_t row = 0; row < from.size(); ++row) lane(part_of[row]).push_back(from[row]);
+}
+
+}  // namespace
+
+std::vector<CellsPtr> Cells::split(std::span<const uint32_t> part_of, std::span<const size_t> sizes) const {
+    std::vector<std::shared_ptr<Cells>> parts;
+    parts.reserve(sizes.size());
+    for (size_t size : sizes) parts.push_back(shell(lane_, size, kind_));
+    switch (lane_) {
+        case CellLane::Boxed: deal(boxed_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->boxed_; }); break;
+        case CellLane::Int: deal(ints_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->ints_; }); break;
+        case CellLane::Decimal:
+        case CellLane::Quantity:
+            deal(decimals_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->decimals_; });
+            break;
+        case CellLane::Bool: deal(bools_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->bools_; }); break;
+        case CellLane::Date: deal(days_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->days_; }); break;
+        case CellLane::Text: {
+            for (size_t p = 0; p < sizes.size(); ++p) {
+                parts[p]->offsets_.reserve(sizes[p] + 1);
+                parts[p]->offsets_.push_back(0);
+            }
+            for (size_t row = 0; row < rows_; ++row) {
+                Cells& part = *parts[part_of[row]];
+                part.chars_ += text(row);
+                part.offsets_.push_back(part.chars_.size());
+            }
+            break;
+        }
+    }
+    return {parts.begin(), parts.end()};
 }
 
 }  // namespace zerith

@@ -62,6 +62,10 @@ public:
 
     // The rows named, in that order, in this lane.
     CellsPtr take(std::span<const size_t> rows) const;
+    // The rows of each part, in order, in this lane: row r belongs to part
+    // part_of[r], and part p has sizes[p] rows. One pass over the rows, so a
+    // part's rows are not fetched from all over a large column.
+    std::vector<CellsPtr> split(std::span<const uint32_t> part_of, std::span<const size_t> sizes) const;
 
     Cells() = default;
     Cells(const Cells&) = delete;
