@@ -2,12 +2,9 @@
 #include "python_bindings/conversion_columns.h"
 
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #include <string_view>
 
+#include "platform/huge_pages.h"
 #include "platform/unicode.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/conversion.h"
@@ -46,19 +43,11 @@ T element(std::string_view data, size_t index) {
 }
 
 // `add(raw, values)` appends one cell's value in place; false with an error set.
-// Room for `count` values. A large column's memory is fresh from the kernel,
-// which hands it over a page at a time; huge pages make that a few hundred
-// times fewer faults.
+// Room for `count` values, in huge pages when large.
 template <class T>
 std::vector<T> column_of(size_t count) {
     std::vector<T> values;
-    values.reserve(count);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
-    const auto start = (reinterpret_cast<uintptr_t>(values.data()) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(values.data() + count)) & ~(HUGE_PAGE - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
+    reserve_large(values, count);
     return values;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/bulk/bulk_switch.h"
 #include "engine/bulk/row_expression.h"
 #include "engine/bulk/typed_fold.h"
+#include "platform/huge_pages.h"
 
 namespace zerith {
 
@@ -40,9 +41,10 @@ bool selected(std::vector<size_t>& kept, TypedVector& window, size_t offset) {
     return true;
 }
 
-std::vector<Value> room_for(size_t rows) {
-    std::vector<Value> out;
-    out.reserve(rows);
+template <class T>
+std::vector<T> room_for(size_t rows) {
+    std::vector<T> out;
+    reserve_large(out, rows);
     return out;
 }
 
@@ -85,7 +87,7 @@ std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& element
     if (!usable(expression, env, elements.size())) return std::nullopt;
     auto columns = element_columns(elements);
     if (!columns) return std::nullopt;
-    return run_charged(*columns, expression, env, room_for(elements.size()), boxed);
+    return run_charged(*columns, expression, env, room_for<Value>(elements.size()), boxed);
 }
 
 std::optional<CellsPtr> bulk_results(const Table& table, const Node& expression, const Environment& env) {
@@ -109,14 +111,15 @@ std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elem
     if (!usable(predicate, env, elements.size())) return std::nullopt;
     auto columns = element_columns(elements);
     if (!columns) return std::nullopt;
-    return run_charged(*columns, predicate, env, std::vector<size_t>{}, selected);
+    // Room for every row at once: growing by doubling would copy the kept rows again and again.
+    return run_charged(*columns, predicate, env, room_for<size_t>(elements.size()), selected);
 }
 
 std::optional<std::vector<size_t>> bulk_selection(const Table& table, const Node& predicate,
                                                   const Environment& env) {
     if (!usable(predicate, env, table.row_count())) return std::nullopt;
     RowColumns columns(table);
-    return run_charged(columns, predicate, env, std::vector<size_t>{}, selected);
+    return run_charged(columns, predicate, env, room_for<size_t>(table.row_count()), selected);
 }
 
 }  // namespace zerith

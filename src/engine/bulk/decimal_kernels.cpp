@@ -11,20 +11,18 @@ namespace zerith {
 namespace {
 
 // `row(x, y, out)` over every row, with the strides fixed at compile time so a
-// constant operand is read once; false as soon as a row gives up.
+// constant operand is read once; false as soon as a row gives up. `out` may
+// be the buffer of x or y: a row reads its operands before writing.
 template <class Out, class Row>
-bool each_row(const TypedVector& a, const TypedVector& b, Out* out, Row row) {
-    const Decimal* x = a.decimals.data();
-    const Decimal* y = b.decimals.data();
-    const size_t n = a.rows;
-    if (a.constant && b.constant) return row(x[0], y[0], out[0]);
-    if (b.constant) {
+bool each_row(const Decimal* x, bool x_constant, const Decimal* y, bool y_constant, size_t n, Out* out, Row row) {
+    if (x_constant && y_constant) return row(x[0], y[0], out[0]);
+    if (y_constant) {
         const Decimal c = y[0];
         for (size_t i = 0; i < n; ++i)
             if (!row(x[i], c, out[i])) return false;
         return true;
     }
-    if (a.constant) {
+    if (x_constant) {
         const Decimal c = x[0];
         for (size_t i = 0; i < n; ++i)
             if (!row(c, y[i], out[i])) return false;
@@ -35,20 +33,31 @@ bool each_row(const TypedVector& a, const TypedVector& b, Out* out, Row row) {
     return true;
 }
 
-// Room for the result rows. Copying an operand's rows is one memcpy, where
-// resizing would construct every element in a loop of narrow stores; each
-// row is overwritten either way.
-void make_room(std::vector<Decimal>& out, const TypedVector& a, const TypedVector& b) {
-    if (!a.constant) out = a.decimals;
+template <class Out, class Row>
+bool each_row(const TypedVector& a, const TypedVector& b, Out* out, Row row) {
+    return each_row(a.decimals.data(), a.constant, b.decimals.data(), b.constant, a.rows, out, row);
+}
+
+// Room for the result rows: the spare operand's own buffer when there is one,
+// else a copy of an operand's rows, one memcpy, where resizing would
+// construct every element in a loop of narrow stores; each row is
+// overwritten either way.
+void make_room(std::vector<Decimal>& out, const TypedVector& a, const TypedVector& b, std::vector<Decimal>* spare) {
+    if (spare) out = std::move(*spare);
+    else if (!a.constant) out = a.decimals;
     else if (!b.constant) out = b.decimals;
     else out.resize(1);
 }
 
 template <class Row>
-std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector& b, Lane lane, Row row) {
+std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector& b, Lane lane,
+                                        std::vector<Decimal>* spare, Row row) {
     TypedVector out = kernel_output(a, b, lane);
-    make_room(out.decimals, a, b);
-    if (!each_row(a, b, out.decimals.data(), row)) return std::nullopt;
+    // Read before the room is made: a moved buffer keeps its address.
+    const Decimal* x = a.decimals.data();
+    const Decimal* y = b.decimals.data();
+    make_room(out.decimals, a, b, spare);
+    if (!each_row(x, a.constant, y, b.constant, a.rows, out.decimals.data(), row)) return std::nullopt;
     return out;
 }
 
@@ -172,17 +181,19 @@ auto with_negate(bool negate, Rows rows) {
     return negate ? rows(std::true_type{}) : rows(std::false_type{});
 }
 
-std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate) {
+std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
+                                               std::vector<Decimal>* spare) {
     return with_negate(negate, [&](auto negated) {
-        return decimal_rows(a, b, Lane::Decimal, [](const Decimal& x, const Decimal& y, Decimal& o) {
+        return decimal_rows(a, b, Lane::Decimal, spare, [](const Decimal& x, const Decimal& y, Decimal& o) {
             constexpr bool negate = decltype(negated)::value;
             return decimal_add64(x, y, negate, o) || wide_sum(x, y, negate, o);
         });
     });
 }
 
-std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b) {
-    return decimal_rows(a, b, Lane::Decimal, [](const Decimal& x, const Decimal& y, Decimal& o) {
+std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b,
+                                                   std::vector<Decimal>* spare) {
+    return decimal_rows(a, b, Lane::Decimal, spare, [](const Decimal& x, const Decimal& y, Decimal& o) {
         return decimal_mul64(x, y, o) || wide_product(x, y, o);
     });
 }
@@ -198,10 +209,10 @@ std::optional<TypedVector> decimal_order_kernel(std::string_view op, const Typed
 }
 
 std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
-                                               QuantityKind kind) {
+                                               QuantityKind kind, std::vector<Decimal>* spare) {
     const uint32_t places = quantity_places(kind);
     auto out = with_negate(negate, [&](auto negated) {
-        return decimal_rows(a, b, Lane::Quantity, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+        return decimal_rows(a, b, Lane::Quantity, spare, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
             constexpr bool negate = decltype(negated)::value;
             if (Decimal r; decimal_add64(x, y, negate, r) && r.scale <= places) {
                 o = r;
@@ -215,9 +226,9 @@ std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const Typed
 }
 
 std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, const TypedVector& numbers,
-                                                 QuantityKind kind) {
+                                                 QuantityKind kind, std::vector<Decimal>* spare) {
     const uint32_t places = quantity_places(kind);
-    auto out = decimal_rows(amounts, numbers, Lane::Quantity, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+    auto out = decimal_rows(amounts, numbers, Lane::Quantity, spare, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
         // An amount's product fits 64 bits or takes the exact road: it is rounded here only from 64 bits.
         uint64_t product = 0;
         const uint32_t scale = x.scale + y.scale;

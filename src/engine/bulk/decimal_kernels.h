@@ -16,17 +16,22 @@ namespace zerith {
 // (written out) widened into `scratch`.
 const TypedVector& as_decimals(const TypedVector& v, TypedVector& scratch);
 
+// The arithmetic kernels write their rows over `spare` when it is not null:
+// the buffer of an operand (a or b) that nothing reads after this kernel.
+
 // a + b, or a - b with `negate`; both decimal vectors of as many rows.
-std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate);
-std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b);
+std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
+                                               std::vector<Decimal>* spare);
+std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b,
+                                                   std::vector<Decimal>* spare);
 // A comparison ("=", "<>", "<", "<=", ">", ">=") of each row's pair.
 std::optional<TypedVector> decimal_order_kernel(std::string_view op, const TypedVector& a, const TypedVector& b);
 
 // Quantities of `kind`: amounts added (subtracted), or amounts scaled by a
 // decimal vector, each result rounded to the kind's places.
 std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
-                                               QuantityKind kind);
+                                               QuantityKind kind, std::vector<Decimal>* spare);
 std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, const TypedVector& numbers,
-                                                 QuantityKind kind);
+                                                 QuantityKind kind, std::vector<Decimal>* spare);
 
 }  // namespace zerith

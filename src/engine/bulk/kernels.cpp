@@ -195,15 +195,27 @@ std::optional<TypedVector> regathered(size_t n, size_t rows, bool constant, Appl
     return out;
 }
 
+// The decimals of an operand (`v`, read as `read`) whose buffer the result
+// may take. A kernel handed it is the last word on its pair: once it fails,
+// the operand may be half overwritten.
+std::vector<Decimal>* spare_of(TypedVector& v, const TypedVector& read) {
+    return &read == &v && v.spare && !v.constant ? &v.decimals : nullptr;
+}
+
+std::vector<Decimal>* spare_of(TypedVector& a, const TypedVector& x, TypedVector& b, const TypedVector& y) {
+    if (auto* spare = spare_of(a, x)) return spare;
+    return spare_of(b, y);
+}
+
 // Quantities as the operator table combines them: amounts of one kind added
-// or subtracted, or a currency or tonnage amount scaled by a number. nullopt
-// for other pairs.
-std::optional<TypedVector> quantity_arith(std::string_view op, TypedVector& a, TypedVector& b) {
+// or subtracted, or a currency or tonnage amount scaled by a number, giving
+// that kernel's answer. nullopt for other pairs.
+std::optional<std::optional<TypedVector>> quantity_arith(std::string_view op, TypedVector& a, TypedVector& b) {
     const bool numeric_a = a.lane == Lane::Int || a.lane == Lane::Decimal;
     const bool numeric_b = b.lane == Lane::Int || b.lane == Lane::Decimal;
     QuantityKind kind = a.lane == Lane::Quantity ? a.kind : b.kind;
     if ((op == "+" || op == "-") && a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind)
-        return quantity_sum_kernel(a, b, op == "-", kind);
+        return quantity_sum_kernel(a, b, op == "-", kind, spare_of(a, a, b, b));
     if (op == "*" && kind != QuantityKind::Percent &&
         ((a.lane == Lane::Quantity && numeric_b) || (numeric_a && b.lane == Lane::Quantity))) {
         a.materialise();
@@ -211,7 +223,8 @@ std::optional<TypedVector> quantity_arith(std::string_view op, TypedVector& a, T
         TypedVector x_scratch, y_scratch;
         const TypedVector& x = as_decimals(a, x_scratch);
         const TypedVector& y = as_decimals(b, y_scratch);
-        return a.lane == Lane::Quantity ? quantity_scale_kernel(x, y, kind) : quantity_scale_kernel(y, x, kind);
+        std::vector<Decimal>* spare = spare_of(a, x, b, y);
+        return a.lane == Lane::Quantity ? quantity_scale_kernel(x, y, kind, spare) : quantity_scale_kernel(y, x, kind, spare);
     }
     return std::nullopt;
 }
@@ -255,7 +268,7 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
     bool quantities = a.lane == Lane::Quantity || b.lane == Lane::Quantity;
     bool same_quantities = a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind;
     if (quantities && !is_comparison(op) && a.lane != Lane::Boxed && b.lane != Lane::Boxed)
-        if (auto combined = quantity_arith(op, a, b)) return combined;
+        if (auto combined = quantity_arith(op, a, b)) return std::move(*combined);
     if (a.lane == Lane::Boxed || b.lane == Lane::Boxed || (quantities && !(same_quantities && is_comparison(op))))
         return general_binary(op, a, b);
     if (is_comparison(op)) {
@@ -280,8 +293,8 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
     TypedVector x_scratch, y_scratch;
     const TypedVector& x = as_decimals(a, x_scratch);
     const TypedVector& y = as_decimals(b, y_scratch);
-    if (op == "+" || op == "-") return decimal_sum_kernel(x, y, op == "-");
-    if (op == "*") return decimal_product_kernel(x, y);
+    if (op == "+" || op == "-") return decimal_sum_kernel(x, y, op == "-", spare_of(a, x, b, y));
+    if (op == "*") return decimal_product_kernel(x, y, spare_of(a, x, b, y));
     if (op == "/") return decimal_arith(x, y, divide);
     if (op == "//") return decimal_arith(x, y, floor_divide);
     if (op == "%") return decimal_arith(x, y, remainder);

@@ -99,6 +99,13 @@ private:
         return std::make_shared<TypedVector>(std::move(*vector));
     }
 
+    // The operand for a kernel, spare when this runner holds the only reference
+    // (an intermediate result, not a column's window).
+    static TypedVector& handed(const VectorPtr& v) {
+        v->spare = v.use_count() == 1;
+        return *v;
+    }
+
     static std::optional<VectorPtr> wrap(std::optional<TypedVector> v) {
         if (!v) return std::nullopt;
         return std::make_shared<TypedVector>(std::move(*v));
@@ -111,7 +118,7 @@ private:
             const auto& op = spine.applied(i).as<BinaryOp>();
             auto right = run(*op.right);
             if (!right) return std::nullopt;
-            acc = wrap(binary_kernel(op.op, **acc, **right));
+            acc = wrap(binary_kernel(op.op, handed(*acc), handed(*right)));
         }
         return acc;
     }

@@ -1,5 +1,7 @@
 #include "engine/bulk/typed_vector.h"
 
+#include "platform/huge_pages.h"
+
 namespace zerith {
 
 namespace {
@@ -269,11 +271,11 @@ bool TypedVector::append(const TypedVector& more) {
 void TypedVector::reserve(size_t total) {
     if (sequence || constant) return;
     switch (lane) {
-        case Lane::Int: ints.reserve(total); break;
+        case Lane::Int: reserve_large(ints, total); break;
         case Lane::Decimal:
-        case Lane::Quantity: decimals.reserve(total); break;
-        case Lane::Bool: bools.reserve(total); break;
-        case Lane::Boxed: boxes.reserve(total); break;
+        case Lane::Quantity: reserve_large(decimals, total); break;
+        case Lane::Bool: reserve_large(bools, total); break;
+        case Lane::Boxed: reserve_large(boxes, total); break;
     }
 }
 

@@ -34,6 +34,9 @@ struct TypedVector {
     std::vector<uint8_t> bools;
     std::vector<Value> boxes;  // all of one flat kind
     std::optional<IntSequence> sequence;  // ints not written out yet
+    // Nothing reads this vector after the kernel it is handed to, which may
+    // write its result over the buffers.
+    bool spare = false;
 
     static TypedVector of_sequence(int64_t start, int64_t step, size_t rows);
     // A value of an argument-free type for every row; nullopt for other values.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/huge_pages.h"
+
 namespace zerith {
 
 namespace {
@@ -25,7 +27,7 @@ constexpr size_t PREFETCH_AHEAD = 48;
 template <class T>
 std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) {
     std::vector<T> out;
-    out.reserve(rows.size());
+    reserve_large(out, rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&from[rows[i + PREFETCH_AHEAD]]);
         out.push_back(from[rows[i]]);
@@ -56,31 +58,31 @@ CellsPtr Cells::of(std::vector<Value> values) {
     switch (cells->lane_) {
         case CellLane::Boxed: cells->boxed_ = std::move(values); break;
         case CellLane::Int:
-            cells->ints_.reserve(values.size());
+            reserve_large(cells->ints_, values.size());
             for (const Value& v : values) cells->ints_.push_back(v.int_value());
             break;
         case CellLane::Decimal:
-            cells->decimals_.reserve(values.size());
+            reserve_large(cells->decimals_, values.size());
             for (const Value& v : values) cells->decimals_.push_back(v.decimal_value());
             break;
         case CellLane::Bool:
-            cells->bools_.reserve(values.size());
+            reserve_large(cells->bools_, values.size());
             for (const Value& v : values) cells->bools_.push_back(v.as<bool>() ? 1 : 0);
             break;
         case CellLane::Quantity:
             cells->kind_ = values.front().as<Quantity>().kind;
-            cells->decimals_.reserve(values.size());
+            reserve_large(cells->decimals_, values.size());
             for (const Value& v : values) cells->decimals_.push_back(v.as<Quantity>().amount);
             break;
         case CellLane::Date:
-            cells->days_.reserve(values.size());
+            reserve_large(cells->days_, values.size());
             for (const Value& v : values) cells->days_.push_back(v.as<Date>().days);
             break;
         case CellLane::Text: {
             size_t bytes = 0;
             for (const Value& v : values) bytes += v.as<std::string>().size();
             cells->chars_.reserve(bytes);
-            cells->offsets_.reserve(values.size() + 1);
+            reserve_large(cells->offsets_, values.size() + 1);
             cells->offsets_.push_back(0);
             for (const Value& v : values) {
                 cells->chars_ += v.as<std::string>();
@@ -147,7 +149,7 @@ Value Cells::at(size_t row) const {
 const std::vector<Value>& Cells::values() const {
     if (lane_ == CellLane::Boxed) return boxed_;
     std::call_once(boxed_once_, [this] {
-        boxed_.reserve(rows_);
+        reserve_large(boxed_, rows_);
         for (size_t row = 0; row < rows_; ++row) boxed_.push_back(at(row));
     });
     return boxed_;
@@ -166,8 +168,8 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
             // Where each text starts and how long it is first, then each copied to its place in
             // a buffer of the full size, the texts fetched ahead in both passes.
             std::vector<size_t> starts;
-            starts.reserve(rows.size());
-            cells->offsets_.reserve(rows.size() + 1);
+            reserve_large(starts, rows.size());
+            reserve_large(cells->offsets_, rows.size() + 1);
             cells->offsets_.push_back(0);
             for (size_t i = 0; i < rows.size(); ++i) {
                 if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&offsets_[rows[i + PREFETCH_AHEAD]]);
@@ -175,6 +177,7 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
                 cells->offsets_.push_back(cells->offsets_.back() + offsets_[rows[i] + 1] - starts.back());
             }
             cells->chars_.resize_and_overwrite(cells->offsets_.back(), [&](char* out, size_t bytes) {
+                advise_huge_pages(out, bytes);
                 constexpr size_t SHORT = 16;
                 for (size_t i = 0; i < rows.size(); ++i) {
                     if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(chars_.data() + starts[i + PREFETCH_AHEAD]);
@@ -200,7 +203,7 @@ namespace {
 // `from` dealt out to the parts' lanes `lane(p)`, each reserved first.
 template <class T, class LaneOf>
 void deal(const std::vector<T>& from, std::span<const uint32_t> part_of, std::span<const size_t> sizes, LaneOf lane) {
-    for (size_t p = 0; p < sizes.size(); ++p) lane(p).reserve(sizes[p]);
+    for (size_t p = 0; p < sizes.size(); ++p) reserve_large(lane(p), sizes[p]);
     for (size_t row = 0; row < from.size(); ++row) lane(part_of[row]).push_back(from[row]);
 }
 
