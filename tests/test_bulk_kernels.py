@@ -300,6 +300,10 @@ def test_named_cases(source, expected):
     "reduce(array(1.5, 0.0), 1.0, [acc] * (1 / [_]))",
     'extend(table(column("a", 1, 0)), "n", [a] % [a])',
     'filter(table(column("a", 3, 0)), 6 / [a] > 1)',
+    # a kernel writing over its intermediate operand fails part way through it
+    "map(array(1.5, 79228162514264337593543950.335, 2.5), ([_] + 0) * 10000)",
+    "map(array(1.5, 79228162514264337593543950.335, 2.5), 10000 * ([_] - 0.5))",
+    'extend(table(column("b", 1.5, 79228162514264337593543950.335)), "n", ([b] + 0) * 10000 + [b])',
     "map(array(1), [missing] + 1)",
     "map(array(1), [_] + true)",
     "range(0, 5) |> map([_] ^ 100001)",
