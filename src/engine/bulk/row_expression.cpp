@@ -106,8 +106,11 @@ private:
         return *v;
     }
 
+    // A kernel's result; a result that copied a spare operand is not spare
+    // itself until handed on, so the mark never leaves the runner.
     static std::optional<VectorPtr> wrap(std::optional<TypedVector> v) {
         if (!v) return std::nullopt;
+        v->spare = false;
         return std::make_shared<TypedVector>(std::move(*v));
     }
 
