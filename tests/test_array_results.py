@@ -1,4 +1,6 @@
 """Arrays, matrix rows and table columns reaching Python as lists, element for element as single values do."""
+import subprocess
+import sys
 from decimal import Decimal
 
 import pytest
@@ -73,3 +75,23 @@ def test_a_memory_limit_stops_a_large_array_before_it_is_converted():
         evaluate(source)
     assert "memory" in str(stopped.value).lower()
     assert evaluate(source) == list(range(0, 1_000_000, 3))
+
+
+def test_python_code_run_by_a_conversion_never_meets_a_list_with_empty_slots():
+    # A replaced Decimal class runs Python code for every element; the list being filled must stay out of its reach.
+    code = """
+import decimal, gc
+
+class Looking(decimal.Decimal):
+    def __new__(cls, text):
+        for o in gc.get_objects():
+            if type(o) is list and len(o) == 64:
+                [item for item in o]
+        return super().__new__(cls, text)
+
+decimal.Decimal = Looking
+import zerith
+assert zerith.evaluate("map(range(0, 64), [_] * 0.5)") == [Looking(n) / 2 for n in range(64)]
+"""
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
