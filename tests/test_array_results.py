@@ -52,6 +52,7 @@ def test_each_element_is_the_single_value(source):
     ("array(array(true), array(false))", [[True], [False]]),
     ("matrix(array(1.5, 2.0), array(-3.0, 4.25))", [[Decimal("1.5"), Decimal("2.0")], [Decimal("-3.0"), Decimal("4.25")]]),
     ("matrix(range(0))", [[]]),
+    ('filter(table(column("n", 1), column("d", 1.5)), false)', {"n": [], "d": []}),
 ])
 def test_empty_and_nested_collections(source, expected):
     assert evaluate(source) == expected
@@ -60,7 +61,8 @@ def test_empty_and_nested_collections(source, expected):
 
 def test_table_columns_convert_element_for_element():
     columns = {"n": ["1", "9223372036854775807"], "s": ['"a"', '"ü"'], "d": ["1.10", "-2.0"], "b": ["true", "false"],
-               "c": ["1i", "2 - 1i"], "w": ["1h", "2d"], "t": ["2024-01-02 03:04:05", "1970-01-01 00:00:00"]}
+               "c": ["1i", "2 - 1i"], "w": ["1h", "2d"], "t": ["2024-01-02 03:04:05", "1970-01-01 00:00:00"],
+               "p": ["$1.25", "-$3"], "day": ["2024-01-02", "0001-01-01"]}
     made = ", ".join(f'column("{name}", {", ".join(cells)})' for name, cells in columns.items())
     table = evaluate(f"table({made})")
     for name, cells in columns.items():

@@ -1,10 +1,11 @@
-// The elements of an array, a matrix row or a boxed column as a Python list.
+// The elements of an array, a matrix row or a column as a Python list.
 #pragma once
 
 #include <Python.h>
 
 #include <vector>
 
+#include "engine/values/cells.h"
 #include "engine/values/value.h"
 
 namespace zerith::bindings {
@@ -14,5 +15,9 @@ namespace zerith::bindings {
 // of the final size; any other elements one by one through value_to_py. A new
 // reference, or null with the Python exception set.
 PyObject* values_to_list(const std::vector<Value>& values, const Type& element_type);
+
+// A table's or column's cells of type `element_type`: an int, decimal or
+// boolean lane is read directly, any other lane a cell at a time.
+PyObject* cells_to_list(const Cells& cells, const Type& element_type);
 
 }  // namespace zerith::bindings

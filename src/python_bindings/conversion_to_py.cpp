@@ -1,7 +1,6 @@
 #include "python_bindings/conversion.h"
 
 #include <algorithm>
-#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +17,6 @@
 namespace zerith::bindings {
 
 namespace {
-
-// An unboxed column boxes one cell at a time, straight into its Python object.
-PyObject* cells_to_list(const Cells& cells, const Type& element_type) {
-    if (cells.lane() == CellLane::Boxed) return values_to_list(cells.values(), element_type);
-    return new_list(std::views::iota(size_t{0}, cells.size()), [&](size_t row) { return value_to_py(cells.at(row)); });
-}
 
 PyObject* matrix_to_py(const Matrix& matrix) {
     return new_list(matrix.rows, [&](const std::vector<Value>& row) { return values_to_list(row, matrix.element_type); });
