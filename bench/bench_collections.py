@@ -7,7 +7,8 @@ Each case runs the same work in zerith (one evaluate_expression call, parsing
 and conversion included; the table case runs in a session holding the table) and in plain Python; NumPy is timed too when it is
 importable. Prints CPU milliseconds per run and the ratio of each peer to zerith
 (>1 means zerith is faster); "elements ms" is zerith with the column kernels
-turned off, every element on the element road.
+turned off, every element on the element road. A case marked ".value" reads
+the result's value too, so its list of Python objects is built and freed.
 """
 import decimal
 import itertools
@@ -66,6 +67,13 @@ CASES = [
         {},
         lambda: [x for x in range(N) if x % 3 == 0],
         _numpy(lambda: (lambda a: a[a % 3 == 0])(numpy.arange(N))),
+    ),
+    (
+        f"filter(range(0, {N}), [_] % 3 = 0)",
+        {},
+        lambda: [x for x in range(N) if x % 3 == 0],
+        _numpy(lambda: (lambda a: a[a % 3 == 0].tolist())(numpy.arange(N))),
+        True,  # reads .value
     ),
     (
         f"len(filter(range(0, {N}), [_] % 3 = 0))",
@@ -140,24 +148,28 @@ def per_run(fn, number=3):
     return min(timeit.repeat(fn, number=number, repeat=3, timer=time.process_time)) / number * 1e3
 
 
-def zerith_run(source, variables):
+def zerith_run(source, variables, read):
     if isinstance(variables, zerith.Calculator):
         return per_run(lambda: variables.eval(source))
+    if read:
+        return per_run(lambda: zerith.evaluate_expression(source, variables).value)
     return per_run(lambda: zerith.evaluate_expression(source, variables))
 
 
-def element_road_run(source, variables):
+def element_road_run(source, variables, read):
     with element_road():
-        return zerith_run(source, variables)
+        return zerith_run(source, variables, read)
 
 
 def main():
     print(f"{'case':<58} {'elements ms':>11} {'zerith ms':>10} {'python ms':>10} {'ratio':>7} {'numpy ms':>9} "
           f"{'ratio':>7}")
-    for source, variables, python, numpy_peer in CASES:
-        ours = zerith_run(source, variables)
+    for source, variables, python, numpy_peer, *read in CASES:
+        ours = zerith_run(source, variables, read)
         theirs = per_run(python)
-        row = f"{source:<58} {element_road_run(source, variables):>11.3f} {ours:>10.3f} {theirs:>10.3f} {theirs / ours:>7.1f}"
+        label = f"{source} .value" if read else source
+        row = (f"{label:<58} {element_road_run(source, variables, read):>11.3f} {ours:>10.3f} {theirs:>10.3f} "
+               f"{theirs / ours:>7.1f}")
         if numpy_peer is not None:
             fast = per_run(numpy_peer)
             row += f" {fast:>9.3f} {fast / ours:>7.2f}"

@@ -21,6 +21,8 @@ CASES = {
     "map": ("sum(map(range(0, {n}), [_] * 2))", False),
     "filter": ("sum(filter(range(0, {n}), [_] % 3 = 0))", False),
     "count": ("len(filter(range(0, {n}), [_] % 3 = 0))", False),
+    "list": ("filter(range(0, {n}), [_] % 3 = 0)", False),  # returned as a Python list
+    "dlist": ("map(range(0, {n}), [_] * 0.25)", False),
     "reduce": ("reduce(range(0, {n}), 0, [acc] + [_])", False),
     "nested": ("sum(map(range(0, {n}), |x| sum(map(array(1, 2), |y| x + y))))", False),
     "call": ("sum(map(range(0, {n}), f([_])))", False),

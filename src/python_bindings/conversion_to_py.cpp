@@ -1,7 +1,6 @@
 #include "python_bindings/conversion.h"
 
 #include <algorithm>
-#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "engine/values/collection.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
+#include "python_bindings/conversion_arrays.h"
 #include "python_bindings/decimal_crossing.h"
 #include "python_bindings/py_ref.h"
 #include "python_bindings/python_classes.h"
@@ -18,15 +18,9 @@ namespace zerith::bindings {
 
 namespace {
 
-PyObject* list_of(const std::vector<Value>& values) { return new_list(values, value_to_py); }
-
-// An unboxed column boxes one cell at a time, straight into its Python object.
-PyObject* cells_to_list(const Cells& cells) {
-    if (cells.lane() == CellLane::Boxed) return list_of(cells.values());
-    return new_list(std::views::iota(size_t{0}, cells.size()), [&](size_t row) { return value_to_py(cells.at(row)); });
+PyObject* matrix_to_py(const Matrix& matrix) {
+    return new_list(matrix.rows, [&](const std::vector<Value>& row) { return values_to_list(row, matrix.element_type); });
 }
-
-PyObject* matrix_to_py(const Matrix& matrix) { return new_list(matrix.rows, list_of); }
 
 bool set_item(PyObject* dict, const std::string& key, PyObject* owned_value) {
     PyRef value(owned_value);
@@ -39,7 +33,7 @@ PyObject* table_to_py(const Table& table) {
     if (!dict) return nullptr;
     const size_t count = std::min(table.schema.size(), table.columns.size());
     for (size_t i = 0; i < count; ++i) {
-        if (!set_item(dict.get(), table.schema[i].first, cells_to_list(*table.columns[i]))) return nullptr;
+        if (!set_item(dict.get(), table.schema[i].first, cells_to_list(*table.columns[i], table.schema[i].second))) return nullptr;
     }
     return dict.release();
 }
@@ -113,9 +107,9 @@ PyObject* value_to_py(const Value& value) {
             [](const Complex& c) { return new_complex(c); },
             [](Blank) { return Py_NewRef(Py_None); },
             [](Char c) { return PyUnicode_FromOrdinal(static_cast<int>(c.code)); },
-            [](const std::shared_ptr<const Column>& c) { return cells_to_list(*c->cells); },
+            [](const std::shared_ptr<const Column>& c) { return cells_to_list(*c->cells, c->element_type); },
             [](const std::shared_ptr<const Table>& t) { return table_to_py(*t); },
-            [](const std::shared_ptr<const Array>& a) { return list_of(a->values); },
+            [](const std::shared_ptr<const Array>& a) { return values_to_list(a->values, a->element_type); },
             [](const std::shared_ptr<const Matrix>& m) { return matrix_to_py(*m); },
             [](const ContainerNumber& c) { return new_text(c.text()); },
             [](const TypeValue& t) { return new_text(t.type->text()); },
