@@ -6,6 +6,7 @@
 
 #include "python_bindings/py_ref.h"
 #include "python_bindings/python_classes.h"
+#include "python_bindings/testing_hooks.h"
 
 namespace zerith::bindings {
 
@@ -173,12 +174,8 @@ PyObject* make_decimal_directly(PyObject* cls, const Decimal& d) {
 }
 
 PyObject* decimal_crossing_hook(PyObject*, PyObject* args) {
-    PyObject* enabled = Py_None;
-    if (!PyArg_ParseTuple(args, "|O:_decimal_crossing", &enabled)) return nullptr;
-    if (enabled != Py_None && !PyBool_Check(enabled)) {
-        PyErr_SetString(PyExc_TypeError, "_decimal_crossing() takes a bool or None");
-        return nullptr;
-    }
+    PyObject* enabled = nullptr;
+    if (!read_switch(args, "_decimal_crossing", enabled)) return nullptr;
     PyObject* cls = decimal_class();
     if (!cls) return nullptr;
     const bool before = direct(cls);

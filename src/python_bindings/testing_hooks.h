@@ -20,4 +20,8 @@ bool hook_source_fits(size_t bytes);
 bool hook_sources_fit(PyObject* args);
 bool hook_texts_fit(const char* hook, PyObject* args);
 
+// The one argument of an on/off hook, `hook(enabled=None)`: false with
+// TypeError unless it is a bool or None.
+bool read_switch(PyObject* args, const char* hook, PyObject*& enabled);
+
 }  // namespace zerith::bindings

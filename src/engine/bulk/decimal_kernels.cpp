@@ -199,13 +199,7 @@ std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const Ty
 }
 
 std::optional<TypedVector> decimal_order_kernel(std::string_view op, const TypedVector& a, const TypedVector& b) {
-    if (op == "=") return ordered(a, b, [](std::strong_ordering o) { return o == 0; });
-    if (op == "<>") return ordered(a, b, [](std::strong_ordering o) { return o != 0; });
-    if (op == "<") return ordered(a, b, [](std::strong_ordering o) { return o < 0; });
-    if (op == "<=") return ordered(a, b, [](std::strong_ordering o) { return o <= 0; });
-    if (op == ">") return ordered(a, b, [](std::strong_ordering o) { return o > 0; });
-    if (op == ">=") return ordered(a, b, [](std::strong_ordering o) { return o >= 0; });
-    return std::nullopt;
+    return with_order_test(op, [&](auto accept) { return ordered(a, b, accept); });
 }
 
 std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,

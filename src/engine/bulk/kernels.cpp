@@ -117,13 +117,7 @@ std::optional<TypedVector> comparison(std::string_view op, const TypedVector& a,
         TypedVector x_scratch, y_scratch;
         return decimal_order_kernel(op, as_decimals(a, x_scratch), as_decimals(b, y_scratch));
     }
-    if (op == "=") return compare(a, b, [](std::strong_ordering o) { return o == 0; });
-    if (op == "<>") return compare(a, b, [](std::strong_ordering o) { return o != 0; });
-    if (op == "<") return compare(a, b, [](std::strong_ordering o) { return o < 0; });
-    if (op == "<=") return compare(a, b, [](std::strong_ordering o) { return o <= 0; });
-    if (op == ">") return compare(a, b, [](std::strong_ordering o) { return o > 0; });
-    if (op == ">=") return compare(a, b, [](std::strong_ordering o) { return o >= 0; });
-    return std::nullopt;
+    return with_order_test(op, [&](auto accept) { return compare(a, b, accept); });
 }
 
 bool fits(i128 v) {

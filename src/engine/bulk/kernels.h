@@ -5,6 +5,7 @@
 // have the same row count; sequences may be written out in place.
 #pragma once
 
+#include <compare>
 #include <optional>
 #include <string_view>
 
@@ -25,5 +26,18 @@ std::optional<TypedVector> logic_kernel(bool is_and, const TypedVector& left, co
 std::optional<TypedVector> select_kernel(const TypedVector& condition, TypedVector& then, TypedVector& otherwise);
 // A cast through the cast table, row by row.
 std::optional<TypedVector> cast_kernel(std::string_view target, TypedVector& operand);
+
+// `loop` given the test an ordering passes for the comparison `op`, each test
+// its own type so the loop inlines it; nullopt for any other operator.
+template <class Loop>
+std::optional<TypedVector> with_order_test(std::string_view op, Loop loop) {
+    if (op == "=") return loop([](std::strong_ordering o) { return o == 0; });
+    if (op == "<>") return loop([](std::strong_ordering o) { return o != 0; });
+    if (op == "<") return loop([](std::strong_ordering o) { return o < 0; });
+    if (op == "<=") return loop([](std::strong_ordering o) { return o <= 0; });
+    if (op == ">") return loop([](std::strong_ordering o) { return o > 0; });
+    if (op == ">=") return loop([](std::strong_ordering o) { return o >= 0; });
+    return std::nullopt;
+}
 
 }  // namespace zerith
