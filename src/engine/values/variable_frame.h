@@ -22,7 +22,9 @@ public:
     using Slots = SmallVector<Slot, 4>;
     using const_iterator = const Slot*;
 
-    VariableFrame() = default;
+    // User-provided, so a value-initialised frame (`Environment{{}, ...}`)
+    // leaves its inline slots unwritten instead of zeroing them.
+    VariableFrame() {}
     // Binds every slot given, in any order; a name given twice keeps its last value.
     explicit VariableFrame(Slots slots);
 
