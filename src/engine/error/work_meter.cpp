@@ -49,7 +49,10 @@ WorkScope::WorkScope(WorkLimits limits) : meter_(detail::this_thread()), saved_(
 
 WorkScope::~WorkScope() { meter_ = saved_; }
 
-void restart_work(WorkLimits limits) { start_count(detail::this_thread(), limits); }
+void restart_work(WorkLimits own) {
+    detail::WorkMeter& m = detail::this_thread();
+    start_count(m, tighter(own, m.limits));
+}
 
 namespace detail {
 

@@ -78,11 +78,12 @@ private:
     detail::WorkMeter saved_;
 };
 
-// Starts the count of the current scope afresh under `limits`, as a scope
-// opened here would; the scope's end still brings back the count before it.
-// A call whose budget is known only once its arguments are read uses it
-// instead of opening a second scope.
-void restart_work(WorkLimits limits);
+// Starts the count of the current scope afresh under the scope's budget or
+// `own`, limit by limit the tighter, as a scope opened here would; the
+// scope's end still brings back the count before it. A call whose own budget
+// is known only once its arguments are read uses it instead of opening a
+// second scope.
+void restart_work(WorkLimits own);
 
 // One unit of work; cheap unless a poll or a budget is due. `m` is the
 // thread's meter, for a caller that has looked it up already.
