@@ -50,9 +50,9 @@ struct NestingState {
 struct ThreadState : WorkMeter {
     NestingState nesting;
 };
-// Constant-initialised (a read needs no initialisation check) and local to
-// the module (found from the module's own thread-local block, without a
-// look-up by symbol).
+// Named for the part most readers want. Constant-initialised (a read needs
+// no initialisation check) and local to the module (found from the module's
+// own thread-local block, without a look-up by symbol).
 extern constinit thread_local ThreadState meter [[gnu::visibility("hidden"), gnu::tls_model("local-dynamic")]];
 // The thread's state, its address kept in a register rather than looked up
 // again for each use (the compiler would otherwise repeat the look-up).
