@@ -56,13 +56,30 @@ def test_budgets_count_per_call_and_end_with_the_block():
     assert zerith.evaluate('len(pad_left("", 2000000))') == 2000000
 
 
-def test_the_tighter_of_session_and_block_counts():
-    generous = zerith.Calculator(limits={"steps": 10**9})
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda limits: zerith.Calculator(limits=limits).eval,
+        lambda limits: lambda source: zerith.compile(source, limits=limits).evaluate(),
+    ],
+    ids=["calculator", "program"],
+)
+def test_the_tighter_of_own_and_block_limits_counts(make):
     with zerith.limits(steps=10_000):
-        assert message(lambda: generous.eval(LONG_SUM)) == STEPS
-    tight = zerith.Calculator(limits=zerith.Limits(steps=10_000))
+        assert message(lambda: make({"steps": 10**9})(LONG_SUM)) == STEPS
     with zerith.limits(steps=10**9):
-        assert message(lambda: tight.eval(LONG_SUM)) == STEPS
+        assert message(lambda: make(zerith.Limits(steps=10_000))(LONG_SUM)) == STEPS
+        assert make({"steps": 10**6})(LONG_SUM) == 4999950000
+
+
+def test_a_program_run_inside_a_budgeted_session_counts_its_own_budget():
+    # The host function's program gets a fresh count under its own budget;
+    # the session's count comes back afterwards and still stops the session.
+    program = zerith.compile(LONG_SUM, limits={"steps": 10**6})
+    calculator = zerith.Calculator(limits={"steps": 10_000})
+    calculator.define("inner", lambda: program.evaluate(), "fn() -> int")
+    assert calculator.eval("inner() + 1") == 4999950001
+    assert message(lambda: calculator.eval(f"inner() + {LONG_SUM}")) == STEPS
 
 
 def test_a_failed_budgeted_eval_changes_nothing():

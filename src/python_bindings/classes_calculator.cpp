@@ -29,10 +29,9 @@ struct CalculatorObject {
 CalculatorObject& object_of(PyObject* self) { return *reinterpret_cast<CalculatorObject*>(self); }
 Calculator& session_of(PyObject* self) { return *object_of(self).session; }
 
-// A session's own budget, or the surrounding `zerith.limits` where that is tighter.
-WorkLimits limits_of(PyObject* self) {
-    return tighter(reinterpret_cast<CalculatorObject*>(self)->limits, context_limits());
-}
+// A session's own budget; the surrounding `zerith.limits` (the scope's) still
+// counts where it is tighter.
+const WorkLimits& limits_of(PyObject* self) { return reinterpret_cast<CalculatorObject*>(self)->limits; }
 
 PyObject* calculator_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     PyObject* given[1] = {};

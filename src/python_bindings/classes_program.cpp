@@ -141,7 +141,8 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
                     PyObject* kwnames, VariableFrame& frame) {
     const Signature signature{method, {"variables"}, 0};
     PyObject* given[1] = {};
-    if (!bind_fastcall(signature, args, nargs, kwnames, given)) return false;
+    if (nargs == 1 && !kwnames) given[0] = args[0];  // the usual call needs no binding by name
+    else if (!bind_fastcall(signature, args, nargs, kwnames, given)) return false;
     PyObject* dict = given[0] && given[0] != Py_None ? given[0] : nullptr;
     if (dict && !PyDict_Check(dict)) {
         raise_bad_argument(signature, 0, "dict or None", dict);
@@ -173,7 +174,7 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
             return false;
         }
         // A failed read leaves a partial frame, which the caller drops.
-        if (program.frame_in_declared_order) frame.insert_or_assign(declared.name, std::move(*value));
+        if (program.frame_in_declared_order) frame.append(declared.name, std::move(*value));
         else values.push_back(std::move(*value));
     }
     if (given_size != static_cast<Py_ssize_t>(program.declared.size())) {
@@ -197,7 +198,7 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
         return false;
     }
     if (!program.frame_in_declared_order)
-        for (size_t i : program.frame_order) frame.insert_or_assign(program.declared[i].name, std::move(values[i]));
+        for (size_t i : program.frame_order) frame.append(program.declared[i].name, std::move(values[i]));
     return true;
 }
 
@@ -208,7 +209,7 @@ std::optional<Value> run_program(PyObject* self, const char* method, PyObject* c
     if (!read_variables(program, method, args, nargs, kwnames, env.variables)) return std::nullopt;
     // The program's own budget, or the surrounding `zerith.limits` where that
     // is tighter, counted from here: reading the variables is not the run's work.
-    restart_work(tighter(program.limits, context_limits()));
+    restart_work(program.limits);
     auto value = run_for_value(*program.script, std::move(env));
     if (!value) {
         raise(value.error(), program.source);

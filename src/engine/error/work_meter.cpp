@@ -31,9 +31,9 @@ void start_count(detail::WorkMeter& m, WorkLimits limits) {
     schedule_next_check(m);
 }
 
-std::unexpected<ExpressionError> stop(std::string_view reason) {
-    detail::meter.stopped = reason;
-    detail::meter.next_check = detail::meter.steps;  // every later step fails at once
+std::unexpected<ExpressionError> stop(detail::WorkMeter& m, std::string_view reason) {
+    m.stopped = reason;
+    m.next_check = m.steps;  // every later step fails at once
     return fail_with(std::string(reason));
 }
 
@@ -45,25 +45,24 @@ WorkLimits tighter(const WorkLimits& a, const WorkLimits& b) {
 
 void set_interrupt_poll(InterruptPoll poll) { interrupt_poll.store(poll); }
 
-WorkScope::WorkScope(WorkLimits limits) {
-    detail::WorkMeter& m = detail::meter;  // one look-up of the thread's meter
-    saved_ = m;
-    start_count(m, limits);
+WorkScope::WorkScope(WorkLimits limits) : meter_(detail::this_thread()), saved_(meter_) { start_count(meter_, limits); }
+
+WorkScope::~WorkScope() { meter_ = saved_; }
+
+void restart_work(WorkLimits own) {
+    detail::WorkMeter& m = detail::this_thread();
+    start_count(m, tighter(own, m.limits));
 }
-
-WorkScope::~WorkScope() { detail::meter = saved_; }
-
-void restart_work(WorkLimits limits) { start_count(detail::meter, limits); }
 
 namespace detail {
 
-constinit thread_local WorkMeter meter;
+constinit thread_local ThreadState meter;
 
 Result<void> checkpoint() {
-    WorkMeter& m = meter;
+    WorkMeter& m = this_thread();
     if (!m.stopped.empty()) return fail_with(std::string(m.stopped));
-    if (m.limits.steps && m.steps > *m.limits.steps) return stop(STEP_BUDGET_EXCEEDED);
-    if (InterruptPoll poll = interrupt_poll.load(std::memory_order_relaxed); poll && poll()) return stop(INTERRUPTED);
+    if (m.limits.steps && m.steps > *m.limits.steps) return stop(m, STEP_BUDGET_EXCEEDED);
+    if (InterruptPoll poll = interrupt_poll.load(std::memory_order_relaxed); poll && poll()) return stop(m, INTERRUPTED);
     schedule_next_check(m);
     return {};
 }
@@ -71,10 +70,10 @@ Result<void> checkpoint() {
 }  // namespace detail
 
 Result<void> charge_memory(uint64_t bytes) {
-    detail::WorkMeter& m = detail::meter;
+    detail::WorkMeter& m = detail::this_thread();
     if (!m.stopped.empty()) return fail_with(std::string(m.stopped));
     m.memory += bytes;
-    if (m.limits.memory && m.memory > *m.limits.memory) return stop(MEMORY_BUDGET_EXCEEDED);
+    if (m.limits.memory && m.memory > *m.limits.memory) return stop(m, MEMORY_BUDGET_EXCEEDED);
     return {};
 }
 

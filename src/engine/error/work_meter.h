@@ -4,6 +4,7 @@
 // enforces the budget a host set for the call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -37,10 +38,29 @@ struct WorkMeter {
     WorkLimits limits;
     std::string_view stopped;  // once stopped, every later step fails the same way
 };
-// Every evaluated node reads it, so it is constant-initialised (a read needs
+// The nesting guard's depth and stack floor (engine/evaluator/nesting_guard.h).
+struct NestingState {
+    size_t depth = 0;
+    uintptr_t lowest = 0;
+    bool lowest_known = false;
+};
+// The meter with the nesting state beside it: every evaluated node touches
+// both, and one thread-local costs one look-up where two would cost two.
+// Scopes save and restore the meter part only.
+struct ThreadState : WorkMeter {
+    NestingState nesting;
+};
+// Named for the part most readers want. Constant-initialised (a read needs
 // no initialisation check) and local to the module (found from the module's
 // own thread-local block, without a look-up by symbol).
-extern constinit thread_local WorkMeter meter [[gnu::visibility("hidden"), gnu::tls_model("local-dynamic")]];
+extern constinit thread_local ThreadState meter [[gnu::visibility("hidden"), gnu::tls_model("local-dynamic")]];
+// The thread's state, its address kept in a register rather than looked up
+// again for each use (the compiler would otherwise repeat the look-up).
+inline ThreadState& this_thread() {
+    ThreadState* address = &meter;
+    asm("" : "+r"(address));
+    return *address;
+}
 Result<void> checkpoint();
 }  // namespace detail
 
@@ -54,21 +74,24 @@ public:
     WorkScope& operator=(const WorkScope&) = delete;
 
 private:
+    detail::WorkMeter& meter_;
     detail::WorkMeter saved_;
 };
 
-// Starts the count of the current scope afresh under `limits`, as a scope
-// opened here would; the scope's end still brings back the count before it.
-// A call whose budget is known only once its arguments are read uses it
-// instead of opening a second scope.
-void restart_work(WorkLimits limits);
+// Starts the count of the current scope afresh under the scope's budget or
+// `own`, limit by limit the tighter, as a scope opened here would; the
+// scope's end still brings back the count before it. A call whose own budget
+// is known only once its arguments are read uses it instead of opening a
+// second scope.
+void restart_work(WorkLimits own);
 
-// One unit of work; cheap unless a poll or a budget is due.
-inline Result<void> charge_step() {
-    detail::WorkMeter& m = detail::meter;  // one look-up of the thread's meter
+// One unit of work; cheap unless a poll or a budget is due. `m` is the
+// thread's meter, for a caller that has looked it up already.
+inline Result<void> charge_step(detail::WorkMeter& m) {
     if (++m.steps < m.next_check) return {};
     return detail::checkpoint();
 }
+inline Result<void> charge_step() { return charge_step(detail::this_thread()); }
 
 // Bytes about to be built; refused when they would pass the memory budget.
 Result<void> charge_memory(uint64_t bytes);

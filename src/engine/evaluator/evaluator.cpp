@@ -272,9 +272,10 @@ Result<std::optional<bool>> equals(const Value& a, const Value& b, const Operato
 }
 
 Result<Value> evaluate_node_inner(const Node& node, const Environment& env, const RowScope* row) {
-    NestingGuard guard;
+    detail::ThreadState& thread = detail::this_thread();  // one look-up for the guard and the step
+    NestingGuard guard(thread);
     if (guard.too_deep()) return fail_with(std::string(NESTED_TOO_DEEPLY));
-    TRY_VOID(charge_step());
+    TRY_VOID(charge_step(thread));
     return std::visit(
         [&](const auto& n) -> Result<Value> {
             using T = std::decay_t<decltype(n)>;

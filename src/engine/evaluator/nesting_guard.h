@@ -5,25 +5,18 @@
 #include <cstdint>
 
 #include "engine/error/error.h"
+#include "engine/error/work_meter.h"
 #include "platform/stack_bounds.h"
 
 namespace zerith {
 
 inline constexpr std::string_view NESTED_TOO_DEEPLY = "The expression is nested too deeply.";
 
-namespace detail {
-// One thread-local for both, read once per guard: every evaluated node makes one.
-struct NestingState {
-    size_t depth = 0;
-    uintptr_t lowest = 0;
-    bool lowest_known = false;
-};
-extern constinit thread_local NestingState nesting_state [[gnu::visibility("hidden"), gnu::tls_model("local-dynamic")]];
-}  // namespace detail
-
 class NestingGuard {
 public:
-    NestingGuard() : state_(held(detail::nesting_state)) { ++state_.depth; }
+    NestingGuard() : NestingGuard(detail::this_thread()) {}
+    // For a caller that has looked up the thread's state already.
+    explicit NestingGuard(detail::ThreadState& thread) : state_(thread.nesting) { ++state_.depth; }
     ~NestingGuard() { --state_.depth; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
@@ -39,14 +32,6 @@ public:
     }
 
 private:
-    // The thread-local's address, kept in a register rather than looked up
-    // again for each use (the compiler would otherwise repeat the look-up).
-    static detail::NestingState& held(detail::NestingState& state) {
-        detail::NestingState* address = &state;
-        asm("" : "+r"(address));
-        return *address;
-    }
-
     detail::NestingState& state_;
 };
 

@@ -27,6 +27,17 @@ class FunctionTable {
 public:
     FunctionTable() = default;
     explicit FunctionTable(std::shared_ptr<const SpecMap> base) : base_(std::move(base)) {}
+    // Every run copies a table; one without entries of its own copies no
+    // hash buckets (an empty map's copy would allocate them all the same).
+    FunctionTable(const FunctionTable& other) : base_(other.base_) {
+        if (!other.own_.empty()) own_ = other.own_;
+    }
+    FunctionTable(FunctionTable&&) = default;
+    FunctionTable& operator=(const FunctionTable& other) {
+        if (this != &other) *this = FunctionTable(other);
+        return *this;
+    }
+    FunctionTable& operator=(FunctionTable&&) = default;
 
     // The entry under an exact name, or null.
     SpecPtr find(const std::string& name) const;

@@ -22,7 +22,9 @@ public:
     using Slots = SmallVector<Slot, 4>;
     using const_iterator = const Slot*;
 
-    VariableFrame() = default;
+    // User-provided, so a value-initialised frame (`Environment{{}, ...}`)
+    // leaves its inline slots unwritten instead of zeroing them.
+    VariableFrame() {}
     // Binds every slot given, in any order; a name given twice keeps its last value.
     explicit VariableFrame(Slots slots);
 
@@ -59,6 +61,9 @@ public:
 
     // Binds `name`, replacing its value when it is bound already.
     void insert_or_assign(std::string_view name, Value value);
+    // Binds `name`, which the caller knows comes after every bound name in
+    // the frame's order (a program's declared names): no search, no compare.
+    void append(std::string_view name, Value value) { slots_.emplace_back(std::string(name), std::move(value)); }
     void erase(std::string_view name);
     void clear() { slots_.clear(); }
 
