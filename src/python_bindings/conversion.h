@@ -38,23 +38,30 @@ PyObject* variables_to_py(const VariableMap& variables);
 // (empty); false with an error set.
 bool py_variables_to_frame(PyObject* variables, VariableFrame& frame);
 
-// A list of `items`, each converted by `convert` (a new reference or null).
-// Every item is built before the list exists: a list with empty slots must
-// not be reachable (through the garbage collector) while Python code runs.
+// A list of `count` items, item i made by `make(i)` (a new reference or
+// null). The list is made at its final size and filled in place, and stays
+// out of the garbage collector's sight until full: Python code a conversion
+// may run (a collection's callbacks, a replaced class) cannot reach a list
+// with empty slots.
+template <class Make>
+PyObject* fill_list(size_t count, Make make) {
+    PyRef list(PyList_New(static_cast<Py_ssize_t>(count)));
+    if (!list) return nullptr;
+    PyObject_GC_UnTrack(list.get());
+    for (size_t i = 0; i < count; ++i) {
+        PyObject* item = make(i);
+        if (!item) return nullptr;
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    PyObject_GC_Track(list.get());
+    return list.release();
+}
+
+// A list of `items` (a contiguous container), each converted by `convert`.
 template <class Items, class Convert>
 PyObject* new_list(const Items& items, Convert convert) {
-    std::vector<PyRef> converted;
-    converted.reserve(std::size(items));
-    for (const auto& item : items) {
-        converted.emplace_back(convert(item));
-        if (!converted.back()) return nullptr;
-    }
-    PyRef list(PyList_New(static_cast<Py_ssize_t>(converted.size())));
-    if (!list) return nullptr;
-    for (size_t i = 0; i < converted.size(); ++i) {
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), converted[i].release());
-    }
-    return list.release();
+    const auto* data = std::data(items);
+    return fill_list(std::size(items), [&](size_t i) { return convert(data[i]); });
 }
 
 }  // namespace zerith::bindings

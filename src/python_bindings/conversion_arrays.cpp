@@ -12,30 +12,6 @@ namespace zerith::bindings {
 
 namespace {
 
-// A list of `count` items, item i made by `make(i)`. The list is made at its
-// final size and filled in place, and stays out of the garbage collector's
-// sight until full: Python code a conversion may run (a collection's
-// callbacks, a replaced class) cannot reach a list with empty slots.
-template <class Make>
-PyObject* fill_list(size_t count, Make make) {
-    PyRef list(PyList_New(static_cast<Py_ssize_t>(count)));
-    if (!list) return nullptr;
-    PyObject_GC_UnTrack(list.get());
-    for (size_t i = 0; i < count; ++i) {
-        PyObject* item = make(i);
-        if (!item) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
-    }
-    PyObject_GC_Track(list.get());
-    return list.release();
-}
-
-template <class Convert>
-PyObject* fill_list(const std::vector<Value>& values, Convert convert) {
-    const Value* elements = values.data();
-    return fill_list(values.size(), [&](size_t i) { return convert(elements[i]); });
-}
-
 // Reads the case T of an element; an element of another case (which the
 // collection's invariant rules out) still converts, through the general visit.
 template <class T, class Make>
@@ -72,16 +48,16 @@ PyObject* flat_to_list(const std::vector<Value>& values) {
     const Value& first = values.front();
     switch (first.kind()) {
         case ValueKind::Number:
-            if (first.is_int()) return fill_list(values, reading_number<int64_t>(PyLong_FromLongLong));
-            return with_decimal_maker([&](auto make) { return fill_list(values, reading_number<Decimal>(make)); });
-        case ValueKind::Boolean: return fill_list(values, reading<bool>(new_bool));
-        case ValueKind::Text: return fill_list(values, reading<std::string>(new_text));
-        case ValueKind::Quantity: return fill_list(values, reading<Quantity>(new_quantity));
-        case ValueKind::Duration: return fill_list(values, reading<Duration>(new_duration));
-        case ValueKind::Complex: return fill_list(values, reading<Complex>(new_complex));
+            if (first.is_int()) return new_list(values, reading_number<int64_t>(PyLong_FromLongLong));
+            return with_decimal_maker([&](auto make) { return new_list(values, reading_number<Decimal>(make)); });
+        case ValueKind::Boolean: return new_list(values, reading<bool>(new_bool));
+        case ValueKind::Text: return new_list(values, reading<std::string>(new_text));
+        case ValueKind::Quantity: return new_list(values, reading<Quantity>(new_quantity));
+        case ValueKind::Duration: return new_list(values, reading<Duration>(new_duration));
+        case ValueKind::Complex: return new_list(values, reading<Complex>(new_complex));
         case ValueKind::Char:
-            return fill_list(values, reading<Char>([](Char c) { return PyUnicode_FromOrdinal(static_cast<int>(c.code)); }));
-        default: return fill_list(values, value_to_py);
+            return new_list(values, reading<Char>([](Char c) { return PyUnicode_FromOrdinal(static_cast<int>(c.code)); }));
+        default: return new_list(values, value_to_py);
     }
 }
 

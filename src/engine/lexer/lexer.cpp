@@ -269,52 +269,53 @@ size_t match_identifier(std::string_view s, size_t p) {
     return i;
 }
 
+// What a literal pattern can start with, beside other scripts' digits and '∞'.
+enum Start : uint8_t { DIGIT = 1, DOT = 2, DOLLAR = 4, DOUBLE_QUOTE = 8, QUOTE = 16 };
+
 struct Pattern {
     TokenKind kind;
     Matcher match;
+    uint8_t starts;
 };
 
 // The literal patterns, in table order; punctuation follows, then container
 // codes and identifiers.
 constexpr std::array<Pattern, 13> LITERAL_PATTERNS{{
-    {TokenKind::DateTime, match_datetime},
-    {TokenKind::Date, match_date},
-    {TokenKind::Time, match_time},
-    {TokenKind::Duration, match_duration},
-    {TokenKind::Currency, match_currency},
-    {TokenKind::Tonnage, match_suffixed<'t'>},
-    {TokenKind::Percent, match_suffixed<'%'>},
-    {TokenKind::Imaginary, match_suffixed<'i'>},
-    {TokenKind::Infinity, match_infinity},
-    {TokenKind::String, match_string},
-    {TokenKind::Char, match_char},
-    {TokenKind::Hex, match_hex},
-    {TokenKind::Number, match_number},
+    {TokenKind::DateTime, match_datetime, DIGIT},
+    {TokenKind::Date, match_date, DIGIT},
+    {TokenKind::Time, match_time, DIGIT},
+    {TokenKind::Duration, match_duration, DIGIT | DOT},
+    {TokenKind::Currency, match_currency, DOLLAR},
+    {TokenKind::Tonnage, match_suffixed<'t'>, DIGIT | DOT},
+    {TokenKind::Percent, match_suffixed<'%'>, DIGIT | DOT},
+    {TokenKind::Imaginary, match_suffixed<'i'>, DIGIT | DOT},
+    {TokenKind::Infinity, match_infinity, 0},
+    {TokenKind::String, match_string, DOUBLE_QUOTE},
+    {TokenKind::Char, match_char, QUOTE},
+    {TokenKind::Hex, match_hex, DIGIT},
+    {TokenKind::Number, match_number, DIGIT | DOT},
 }};
 
-// The same patterns, in the same order, less those that cannot start with
-// the byte: an ASCII digit, or '.'.
-constexpr std::array<Pattern, 9> DIGIT_PATTERNS{{
-    {TokenKind::DateTime, match_datetime},
-    {TokenKind::Date, match_date},
-    {TokenKind::Time, match_time},
-    {TokenKind::Duration, match_duration},
-    {TokenKind::Tonnage, match_suffixed<'t'>},
-    {TokenKind::Percent, match_suffixed<'%'>},
-    {TokenKind::Imaginary, match_suffixed<'i'>},
-    {TokenKind::Hex, match_hex},
-    {TokenKind::Number, match_number},
-}};
-constexpr std::array<Pattern, 5> DOT_PATTERNS{{
-    {TokenKind::Duration, match_duration},
-    {TokenKind::Tonnage, match_suffixed<'t'>},
-    {TokenKind::Percent, match_suffixed<'%'>},
-    {TokenKind::Imaginary, match_suffixed<'i'>},
-    {TokenKind::Number, match_number},
-}};
-constexpr std::array<Pattern, 1> CURRENCY_PATTERN{{{TokenKind::Currency, match_currency}}};
-constexpr std::array<Pattern, 1> STRING_PATTERN{{{TokenKind::String, match_string}}};
-constexpr std::array<Pattern, 1> CHAR_PATTERN{{{TokenKind::Char, match_char}}};
+// The patterns that can start with `start`, in table order.
+template <Start start>
+constexpr auto patterns_starting() {
+    constexpr size_t count = [] {
+        size_t n = 0;
+        for (const auto& pattern : LITERAL_PATTERNS) n += (pattern.starts & start) != 0;
+        return n;
+    }();
+    std::array<Pattern, count> subset{};
+    size_t i = 0;
+    for (const auto& pattern : LITERAL_PATTERNS)
+        if (pattern.starts & start) subset[i++] = pattern;
+    return subset;
+}
+
+constexpr auto DIGIT_PATTERNS = patterns_starting<DIGIT>();
+constexpr auto DOT_PATTERNS = patterns_starting<DOT>();
+constexpr auto CURRENCY_PATTERN = patterns_starting<DOLLAR>();
+constexpr auto STRING_PATTERN = patterns_starting<DOUBLE_QUOTE>();
+constexpr auto CHAR_PATTERN = patterns_starting<QUOTE>();
 
 constexpr std::array<std::string_view, TOKEN_KINDS> KIND_NAMES{
     "DateTime", "Date", "Time", "Duration", "Currency", "Tonnage", "Percent", "Imaginary",
