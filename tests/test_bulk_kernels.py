@@ -2,7 +2,7 @@
 type, error message and position, budget stops) must equal what the element
 road gives for the same call."""
 from datetime import date
-from decimal import Decimal
+from decimal import Decimal, localcontext
 
 import pytest
 from hypothesis import HealthCheck, given, settings
@@ -362,6 +362,24 @@ def test_decimal_rows_crossing_64_bits_agree(source):
 def test_a_column_sums_as_its_decimals_added_one_by_one(values):
     cells = ", ".join(decimal_text(v) for v in values)
     assert outcome(f'sum(column("b", {cells}))') == outcome(f"sum(array({cells}))")
+
+
+@settings(max_examples=60, deadline=None)
+@given(st.lists(st.one_of(DECIMALS, st.builds(lambda m, p: Decimal(m).scaleb(-p), st.integers(-(10**12), 10**12),
+                                               st.integers(0, 9))), min_size=1, max_size=6),
+       st.integers(0, 2600), st.integers(0, 2600))
+def test_long_decimal_sums_are_exact_at_their_largest_scale(values, before, after):
+    # Many plain decimals with the drawn ones inside, so scales rise and
+    # magnitudes grow part way through a long column.
+    decimals = [Decimal(i % 1000) / 8 for i in range(before)] + values + [Decimal(-i) / 4 for i in range(after)]
+    pd = pytest.importorskip("pandas")
+    got = assert_roads_agree("sum(t::b)", {"t": pd.DataFrame({"b": decimals})})
+    with localcontext() as exact:
+        exact.prec = 200
+        total = sum(decimals, Decimal(0))
+        bound = sum(abs(d) for d in decimals).scaleb(-total.as_tuple().exponent)
+    if bound < 2**96:  # every partial sum exact: the sum itself, at the largest scale
+        assert got == ("value", repr(total), "decimal")
 
 
 EDGE_INTS = [-INT_MAX - 1, -INT_MAX, -(10**12) - 1, -7, -6, -1, 0, 1, 6, 7, INT_MAX // 3, INT_MAX]
