@@ -1,6 +1,7 @@
 // Program: a source checked once against declared variable types, then run
 // as often as a host likes. zerith.compile() makes one.
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "python_bindings/entry_functions.h"
 #include "python_bindings/limits.h"
 #include "python_bindings/program.h"
+#include "python_bindings/testing_hooks.h"
 
 namespace zerith::bindings {
 
@@ -28,6 +30,7 @@ struct Declared {
     Type type;
     PyObject* key;  // the name as a str, owned
     uint32_t kind;  // flat_kind_of(type): a value of this kind has the type without asking has_type
+    PyTypeObject* quantity_class;  // the class of a quantity type, whose instances are read in place
 };
 
 struct Program {
@@ -46,6 +49,9 @@ struct ProgramObject {
 };
 
 PyTypeObject* PROGRAM_TYPE = nullptr;
+
+// Off only in the tests that hold the straight-line road to the tree walk.
+std::atomic<bool> straight_line_on{true};
 
 const Program& program_of(PyObject* self) { return *reinterpret_cast<ProgramObject*>(self)->program; }
 
@@ -95,7 +101,10 @@ bool read_declared(const Signature& signature, PyObject* given, Program& program
             return false;
         }
         const uint32_t kind = flat_kind_of(*type);
-        program.declared.push_back(Declared{std::move(variable), std::move(*type), Py_NewRef(key), kind});
+        PyTypeObject* quantity_class = nullptr;
+        for (auto quantity : {QuantityKind::Currency, QuantityKind::Tonnage, QuantityKind::Percent})
+            if (kind && type->name == quantity_keyword(quantity)) quantity_class = quantity_type(quantity);
+        program.declared.push_back(Declared{std::move(variable), std::move(*type), Py_NewRef(key), kind, quantity_class});
     }
     std::sort(program.declared.begin(), program.declared.end(),
               [](const Declared& a, const Declared& b) { return a.name < b.name; });
@@ -181,7 +190,12 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
     values.reserve(program.declared.size());
     for (size_t i = 0; i < held.size(); ++i) {
         const Declared& declared = program.declared[i];
-        auto value = py_to_value(held[i].get());
+        PyObject* object = held[i].get();
+        if (declared.quantity_class && Py_TYPE(object) == declared.quantity_class) {
+            values.emplace_back(reinterpret_cast<QuantityObject*>(object)->quantity);
+            continue;
+        }
+        auto value = py_to_value(object);
         if (!value) return false;
         if ((!declared.kind || flat_kind(*value) != declared.kind) && !has_type(*value, declared.type)) {
             refuse("Variable " + quote_name(declared.name) + " must be " + declared.type.text() + ", got " +
@@ -231,8 +245,9 @@ PyObject* run_program(PyObject* self, const char* method, PyObject* const* args,
     // The program's own budget, or the surrounding `zerith.limits` where that
     // is tighter, counted from here: reading the variables is not the run's work.
     restart_work(program.limits);
-    std::optional<Result<Value>> value =
-        program.lowered ? program.lowered->run(std::span<const Value>(values.begin(), values.size())) : std::nullopt;
+    std::optional<Result<Value>> value;
+    if (program.lowered && straight_line_on.load(std::memory_order_relaxed))
+        value = program.lowered->run(std::span<const Value>(values.begin(), values.size()));
     if (!value) value.emplace(walk_tree(program, values));
     if (!*value) {
         raise(value->error(), program.source);
@@ -283,6 +298,7 @@ PyObject* program_source(PyObject* self, void*) { return new_text(program_of(sel
 PyObject* program_type(PyObject* self, void*) { return new_text(compiled_type(*program_of(self).script)->text()); }
 PyObject* program_variables(PyObject* self, void*) { return names_to_py(*program_of(self).script->variables); }
 PyObject* program_types(PyObject* self, void*) { return PyDict_Copy(program_of(self).types); }
+PyObject* program_lowered(PyObject* self, void*) { return PyBool_FromLong(program_of(self).lowered.has_value()); }
 
 PyMethodDef* program_methods() {
     static PyMethodDef methods[] = {
@@ -305,6 +321,7 @@ PyGetSetDef PROGRAM_GETSET[] = {
     {"type", ZERITH_GUARDED_GETTER(program_type), nullptr, nullptr, nullptr},
     {"variables", ZERITH_GUARDED_GETTER(program_variables), nullptr, nullptr, nullptr},
     {"types", ZERITH_GUARDED_GETTER(program_types), nullptr, nullptr, nullptr},
+    {"_lowered", ZERITH_GUARDED_GETTER(program_lowered), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -330,6 +347,14 @@ bool add_program_class(PyObject* module) {
     return publish_class(module, PROGRAM_TYPE, "Program");
 }
 
+PyObject* straight_line_hook(PyObject*, PyObject* args) {
+    PyObject* enabled = nullptr;
+    if (!read_switch(args, "_straight_line", enabled)) return nullptr;
+    const bool before = straight_line_on.load();
+    if (enabled != Py_None) straight_line_on.store(enabled == Py_True);
+    return PyBool_FromLong(before);
+}
+
 PyMethodDef* program_functions() {
     static PyMethodDef functions[] = {
         {"compile", guarded_method<compile_program>(), FASTCALL_KEYWORDS,
@@ -340,6 +365,7 @@ PyMethodDef* program_functions() {
          "runs it many times. Type errors raise `ZerithError` here, with\n"
          "their position. `limits` (a `zerith.Limits` or a dict with \"steps\"\n"
          "and \"memory\") bounds the work of each run, as for `Calculator`."},
+        {"_straight_line", straight_line_hook, METH_VARARGS, nullptr},
         {nullptr, nullptr, 0, nullptr},
     };
     return functions;
