@@ -245,9 +245,11 @@ PyObject* run_program(PyObject* self, const char* method, PyObject* const* args,
     // The program's own budget, or the surrounding `zerith.limits` where that
     // is tighter, counted from here: reading the variables is not the run's work.
     restart_work(program.limits);
-    std::optional<Result<Value>> value;
-    if (program.lowered && straight_line_on.load(std::memory_order_relaxed))
-        value = program.lowered->run(std::span<const Value>(values.begin(), values.size()));
+    // Initialised, not assigned: the value is built where it stays.
+    std::optional<Result<Value>> value =
+        program.lowered && straight_line_on.load(std::memory_order_relaxed)
+            ? program.lowered->run(std::span<const Value>(values.begin(), values.size()))
+            : std::nullopt;
     if (!value) value.emplace(walk_tree(program, values));
     if (!*value) {
         raise(value->error(), program.source);
