@@ -178,3 +178,8 @@ def test_other_trees_stay_on_the_tree_walk(source):
     assert not program._lowered
     assert len(set(both_roads(program, SAMPLES[0]))) == 1
 
+
+def test_a_variable_of_another_type_stays_on_the_tree_walk():
+    program = zerith.compile("xs * 2 + n", {"xs": "array{int}", "n": "int"})
+    assert not program._lowered
+    assert program.evaluate({"xs": [1, 2], "n": 1}) == [3, 5]

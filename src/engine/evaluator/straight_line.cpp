@@ -50,7 +50,7 @@ struct StraightLine::Lowering {
         }
         if (const auto* id = std::get_if<Identifier>(&node.data)) {
             for (size_t i = 0; i < names.size(); ++i)
-                if (names[i] == id->name) return Lowered{{INPUT, static_cast<uint16_t>(i)}, kinds[i]};
+                if (names[i] == id->name && kinds[i]) return Lowered{{INPUT, static_cast<uint16_t>(i)}, kinds[i]};
             return std::nullopt;
         }
         if (const auto* unary = std::get_if<UnaryOp>(&node.data)) {

@@ -21,8 +21,9 @@ public:
     static constexpr size_t MAX_STEPS = 16;
 
     // `root` lowered against the variables `names` of flat kinds `kinds` (the
-    // order a run passes their values in); none when the tree holds anything
-    // but operators with kept rules, flat literals and those variables.
+    // order a run passes their values in; 0 for a variable of another type);
+    // none when the tree holds anything but operators with kept rules, flat
+    // literals and variables of flat kinds.
     static std::optional<StraightLine> lower(const Node& root, std::span<const std::string_view> names,
                                              std::span<const uint32_t> kinds);
 
