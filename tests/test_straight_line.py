@@ -3,6 +3,7 @@ steps; the tree walk is the reference. Generated expressions run both ways
 (`_zerith._straight_line(False)` turns the new road off) and must agree on
 values, types, errors, positions and step budgets."""
 import random
+import threading
 from decimal import Decimal
 
 import pytest
@@ -183,3 +184,31 @@ def test_a_variable_of_another_type_stays_on_the_tree_walk():
     program = zerith.compile("xs * 2 + n", {"xs": "array{int}", "n": "int"})
     assert not program._lowered
     assert program.evaluate({"xs": [1, 2], "n": 1}) == [3, 5]
+
+
+def test_threads_share_a_program_under_their_own_budgets():
+    program = zerith.compile("(n + m) * a - b / 3", TYPES)
+    assert program._lowered
+    inputs = [dict(SAMPLES[0], n=k) for k in range(8)]
+    expected = [program.evaluate(variables) for variables in inputs]
+    wrong = []
+
+    def work(k):
+        for _ in range(300):
+            if k % 2:  # a budget too small for the run, in this thread only
+                with zerith.limits(steps=4):
+                    try:
+                        got = program.evaluate(inputs[k])
+                    except zerith.ZerithError as error:
+                        got = str(error)
+                if "step budget" not in str(got):
+                    wrong.append((k, got))
+            elif (got := program.evaluate(inputs[k])) != expected[k]:
+                wrong.append((k, got))
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert wrong == []
