@@ -148,7 +148,9 @@ def test_errors_carry_the_failing_operator(source, message, position):
     assert both_roads(program, variables) == (("error", message, position),) * 2
 
 
-@pytest.mark.parametrize("source", ["price * 3", "(a + b) * 2 / 3", "-n + m * 2 - n // 3", "n", "1 + 2 * 3"])
+# "$1 + $2 - cost" and "a * -5%": operators rebuilt over folded literals keep their rules.
+@pytest.mark.parametrize("source", ["price * 3", "(a + b) * 2 / 3", "-n + m * 2 - n // 3", "n", "1 + 2 * 3",
+                                    "$1 + $2 - cost", "a * -5%"])
 def test_step_budgets_stop_at_the_same_node(source):
     for steps in range(10):
         program = zerith.compile(source, TYPES, limits={"steps": steps})
@@ -167,15 +169,11 @@ def test_a_budget_of_the_surrounding_block_is_heard():
 @pytest.mark.parametrize("source", [
     "abs(a) + 1",          # a call
     "price * 3 = $37.50",  # equality
-    "a as int + 1",        # a cast
-    "n + unknown_name",    # a name outside the declared ones (fails to compile)
+    "a::INT + 1",          # a cast
     " + ".join(["n"] * 18),  # longer than a straight line is kept
 ])
 def test_other_trees_stay_on_the_tree_walk(source):
-    try:
-        program = zerith.compile(source, TYPES)
-    except zerith.ZerithError:
-        return
+    program = zerith.compile(source, TYPES)
     assert not program._lowered
     assert len(set(both_roads(program, SAMPLES[0]))) == 1
 
