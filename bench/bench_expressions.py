@@ -123,6 +123,8 @@ def main():
         for name, us in timings.items():
             count = f"{counts[name]:>14,.0f}" if name in counts else ""
             print(f"  {name:<26}{us:>10.3f}{us / baseline:>20.3f}{count}")
+        if "simpleeval (parsed once)" in timings:
+            print(f"  program x simpleeval (parsed once): {timings['program'] / timings['simpleeval (parsed once)']:.3f}")
         if counts:
             print(f"  instructions x eval(compile()): " + ", ".join(
                 f"{road} {counts[road] / counts['eval(compile())']:.3f}" for road in counts if road != "eval(compile())"))

@@ -1,11 +1,15 @@
 // Program: a source checked once against declared variable types, then run
 // as often as a host likes. zerith.compile() makes one.
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/evaluator/compiled_script.h"
+#include "engine/evaluator/straight_line.h"
 #include "engine/user_functions/annotations.h"
 #include "platform/small_vector.h"
 #include "python_bindings/arguments.h"
@@ -15,6 +19,7 @@
 #include "python_bindings/entry_functions.h"
 #include "python_bindings/limits.h"
 #include "python_bindings/program.h"
+#include "python_bindings/testing_hooks.h"
 
 namespace zerith::bindings {
 
@@ -25,14 +30,15 @@ struct Declared {
     Type type;
     PyObject* key;  // the name as a str, owned
     uint32_t kind;  // flat_kind_of(type): a value of this kind has the type without asking has_type
+    PyTypeObject* quantity_class;  // the class of a quantity type, whose instances are read in place
 };
 
 struct Program {
     std::string source;
     std::vector<Declared> declared;  // sorted by name: the order of checks and messages
     std::vector<size_t> frame_order;  // `declared` in the order of a run's frame
-    bool frame_in_declared_order;      // then values go straight into the frame
     CompiledPtr script;
+    std::optional<StraightLine> lowered;  // the script's expression, when it lowers
     PyObject* types;  // the declared type texts, a dict of str, owned
     WorkLimits limits;
 };
@@ -43,6 +49,9 @@ struct ProgramObject {
 };
 
 PyTypeObject* PROGRAM_TYPE = nullptr;
+
+// Off only in the tests that hold the straight-line road to the tree walk.
+std::atomic<bool> straight_line_on{true};
 
 const Program& program_of(PyObject* self) { return *reinterpret_cast<ProgramObject*>(self)->program; }
 
@@ -92,7 +101,10 @@ bool read_declared(const Signature& signature, PyObject* given, Program& program
             return false;
         }
         const uint32_t kind = flat_kind_of(*type);
-        program.declared.push_back(Declared{std::move(variable), std::move(*type), Py_NewRef(key), kind});
+        PyTypeObject* quantity_class = nullptr;
+        for (auto quantity : {QuantityKind::Currency, QuantityKind::Tonnage, QuantityKind::Percent})
+            if (kind && type->name == quantity_keyword(quantity)) quantity_class = quantity_type(quantity);
+        program.declared.push_back(Declared{std::move(variable), std::move(*type), Py_NewRef(key), kind, quantity_class});
     }
     std::sort(program.declared.begin(), program.declared.end(),
               [](const Declared& a, const Declared& b) { return a.name < b.name; });
@@ -100,8 +112,19 @@ bool read_declared(const Signature& signature, PyObject* given, Program& program
     std::sort(program.frame_order.begin(), program.frame_order.end(), [&](size_t a, size_t b) {
         return VariableFrame::before(program.declared[a].name, program.declared[b].name);
     });
-    program.frame_in_declared_order = std::ranges::is_sorted(program.frame_order);
     return true;
+}
+
+void lower_program(Program& program) {
+    if (!program.script->single) return;
+    std::vector<std::string_view> names;
+    std::vector<uint32_t> kinds;
+    for (const auto& declared : program.declared) {
+        names.push_back(declared.name);
+        kinds.push_back(declared.kind);
+    }
+    program.lowered =
+        StraightLine::lower(*std::get<ExpressionStmt>(program.script->statements.front()).expr, names, kinds);
 }
 
 PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -112,7 +135,7 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     if (!source) return nullptr;
     auto limits = read_limits(given[2]);
     if (!limits) return nullptr;
-    auto* program = new Program{std::move(*source), {}, {}, false, nullptr, nullptr, *limits};
+    auto* program = new Program{std::move(*source), {}, {}, nullptr, std::nullopt, nullptr, *limits};
     if (!read_declared(signature, given[1], *program)) {
         free_program(program);
         return nullptr;
@@ -125,6 +148,7 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
         free_program(program);
         return nullptr;
     }
+    lower_program(*program);
     auto* self = allocate_instance<ProgramObject>(PROGRAM_TYPE);
     if (!self) {
         free_program(program);
@@ -134,11 +158,12 @@ PyObject* compile_program(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     return reinterpret_cast<PyObject*>(self);
 }
 
+using Values = SmallVector<Value, 4>;
+
 // The declared variables from `given` (None or a dict), each of its declared
-// type, into `frame` (empty); false with an error set. The values go into
-// the frame in its own order, so each is one append.
+// type, into `values` (empty) in the declared order; false with an error set.
 bool read_variables(const Program& program, const char* method, PyObject* const* args, Py_ssize_t nargs,
-                    PyObject* kwnames, VariableFrame& frame) {
+                    PyObject* kwnames, Values& values) {
     const Signature signature{method, {"variables"}, 0};
     PyObject* given[1] = {};
     if (nargs == 1 && !kwnames) given[0] = args[0];  // the usual call needs no binding by name
@@ -162,20 +187,22 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
         }
         held.emplace_back(Py_NewRef(object));
     }
-    SmallVector<Value, 4> values;
-    if (!program.frame_in_declared_order) values.reserve(program.declared.size());
+    values.reserve(program.declared.size());
     for (size_t i = 0; i < held.size(); ++i) {
         const Declared& declared = program.declared[i];
-        auto value = py_to_value(held[i].get());
+        PyObject* object = held[i].get();
+        if (declared.quantity_class && Py_TYPE(object) == declared.quantity_class) {
+            values.emplace_back(reinterpret_cast<QuantityObject*>(object)->quantity);
+            continue;
+        }
+        auto value = py_to_value(object);
         if (!value) return false;
         if ((!declared.kind || flat_kind(*value) != declared.kind) && !has_type(*value, declared.type)) {
             refuse("Variable " + quote_name(declared.name) + " must be " + declared.type.text() + ", got " +
                    type_of(*value).text() + ".");
             return false;
         }
-        // A failed read leaves a partial frame, which the caller drops.
-        if (program.frame_in_declared_order) frame.append(declared.name, std::move(*value));
-        else values.push_back(std::move(*value));
+        values.push_back(std::move(*value));
     }
     if (given_size != static_cast<Py_ssize_t>(program.declared.size())) {
         // Only the failure pays for a copy, to name a name that is not declared.
@@ -197,36 +224,51 @@ bool read_variables(const Program& program, const char* method, PyObject* const*
                " is not declared for this program.");
         return false;
     }
-    if (!program.frame_in_declared_order)
-        for (size_t i : program.frame_order) frame.append(program.declared[i].name, std::move(values[i]));
     return true;
 }
 
-std::optional<Value> run_program(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
-                                 PyObject* kwnames, RaiseError raise) {
-    const Program& program = program_of(self);
+// The reference road: the script's tree walked against a frame of the values.
+Result<Value> walk_tree(const Program& program, Values& values) {
     Environment env{{}, builtins()};
-    if (!read_variables(program, method, args, nargs, kwnames, env.variables)) return std::nullopt;
+    for (size_t i : program.frame_order) env.variables.append(program.declared[i].name, std::move(values[i]));
+    return run_for_value(*program.script, std::move(env));
+}
+
+// Runs the program on the call's variables and hands the value to
+// `finish`; null with an error set (by `raise` for the run's own error).
+template <class Finish>
+PyObject* run_program(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
+                      PyObject* kwnames, RaiseError raise, Finish finish) {
+    const Program& program = program_of(self);
+    Values values;
+    if (!read_variables(program, method, args, nargs, kwnames, values)) return nullptr;
     // The program's own budget, or the surrounding `zerith.limits` where that
     // is tighter, counted from here: reading the variables is not the run's work.
     restart_work(program.limits);
-    auto value = run_for_value(*program.script, std::move(env));
-    if (!value) {
-        raise(value.error(), program.source);
-        return std::nullopt;
+    // Initialised, not assigned: the value is built where it stays.
+    std::optional<Result<Value>> value =
+        program.lowered && straight_line_on.load(std::memory_order_relaxed)
+            ? program.lowered->run(std::span<const Value>(values.begin(), values.size()))
+            : std::nullopt;
+    if (!value) value.emplace(walk_tree(program, values));
+    if (!*value) {
+        raise(value->error(), program.source);
+        return nullptr;
     }
-    return std::move(*value);
+    return finish(program, **value);
 }
 
 PyObject* program_evaluate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto value = run_program(self, "evaluate", args, nargs, kwnames, raise_zerith_error);
-    return value ? value_to_py(*value) : nullptr;
+    return run_program(self, "evaluate", args, nargs, kwnames, raise_zerith_error,
+                       [](const Program&, const Value& value) { return value_to_py(value); });
 }
 
 PyObject* program_evaluate_expression(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    auto value = run_program(self, "evaluate_expression", args, nargs, kwnames, raise_expression_error);
-    const CompiledScript& script = *program_of(self).script;
-    return value ? evaluated_result(*value, result_type(script), script.variables) : nullptr;
+    return run_program(self, "evaluate_expression", args, nargs, kwnames, raise_expression_error,
+                       [](const Program& program, const Value& value) {
+                           const CompiledScript& script = *program.script;
+                           return evaluated_result(value, result_type(script), script.variables);
+                       });
 }
 
 PyObject* program_reduce(PyObject* self, PyObject*) {
@@ -258,6 +300,7 @@ PyObject* program_source(PyObject* self, void*) { return new_text(program_of(sel
 PyObject* program_type(PyObject* self, void*) { return new_text(compiled_type(*program_of(self).script)->text()); }
 PyObject* program_variables(PyObject* self, void*) { return names_to_py(*program_of(self).script->variables); }
 PyObject* program_types(PyObject* self, void*) { return PyDict_Copy(program_of(self).types); }
+PyObject* program_lowered(PyObject* self, void*) { return PyBool_FromLong(program_of(self).lowered.has_value()); }
 
 PyMethodDef* program_methods() {
     static PyMethodDef methods[] = {
@@ -280,6 +323,7 @@ PyGetSetDef PROGRAM_GETSET[] = {
     {"type", ZERITH_GUARDED_GETTER(program_type), nullptr, nullptr, nullptr},
     {"variables", ZERITH_GUARDED_GETTER(program_variables), nullptr, nullptr, nullptr},
     {"types", ZERITH_GUARDED_GETTER(program_types), nullptr, nullptr, nullptr},
+    {"_lowered", ZERITH_GUARDED_GETTER(program_lowered), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -305,6 +349,14 @@ bool add_program_class(PyObject* module) {
     return publish_class(module, PROGRAM_TYPE, "Program");
 }
 
+PyObject* straight_line_hook(PyObject*, PyObject* args) {
+    PyObject* enabled = nullptr;
+    if (!read_switch(args, "_straight_line", enabled)) return nullptr;
+    const bool before = straight_line_on.load();
+    if (enabled != Py_None) straight_line_on.store(enabled == Py_True);
+    return PyBool_FromLong(before);
+}
+
 PyMethodDef* program_functions() {
     static PyMethodDef functions[] = {
         {"compile", guarded_method<compile_program>(), FASTCALL_KEYWORDS,
@@ -315,6 +367,7 @@ PyMethodDef* program_functions() {
          "runs it many times. Type errors raise `ZerithError` here, with\n"
          "their position. `limits` (a `zerith.Limits` or a dict with \"steps\"\n"
          "and \"memory\") bounds the work of each run, as for `Calculator`."},
+        {"_straight_line", straight_line_hook, METH_VARARGS, nullptr},
         {nullptr, nullptr, 0, nullptr},
     };
     return functions;

@@ -113,9 +113,14 @@ PyTypeObject* create_quantity_type(PyObject* module, QuantityKind kind) {
     return reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &spec, nullptr));
 }
 
+// Every quantity result makes one, so it is made as the classes' inherited
+// tp_alloc would make it (no GC, fixed size: memory that their tp_free,
+// PyObject_Free, takes back), without zeroing what is written at once.
 PyObject* new_quantity(const Quantity& quantity) {
-    auto* self = allocate_instance<QuantityObject>(quantity_type(quantity.kind));
-    if (self) self->quantity = quantity;
+    void* memory = PyObject_Malloc(sizeof(QuantityObject));
+    if (!memory) return PyErr_NoMemory();
+    auto* self = reinterpret_cast<QuantityObject*>(PyObject_Init(static_cast<PyObject*>(memory), quantity_type(quantity.kind)));
+    new (&self->quantity) Quantity(quantity);
     return reinterpret_cast<PyObject*>(self);
 }
 

@@ -25,8 +25,10 @@ void schedule_next_check(detail::WorkMeter& m) {
     m.next_check = std::max(next, m.steps + 1);
 }
 
-void start_count(detail::WorkMeter& m, WorkLimits limits) {
-    m = detail::WorkMeter{};
+void start_count(detail::WorkMeter& m, const WorkLimits& limits) {
+    m.steps = 0;
+    m.memory = 0;
+    m.stopped = {};
     m.limits = limits;
     schedule_next_check(m);
 }
@@ -51,7 +53,8 @@ WorkScope::~WorkScope() { meter_ = saved_; }
 
 void restart_work(WorkLimits own) {
     detail::WorkMeter& m = detail::this_thread();
-    start_count(m, tighter(own, m.limits));
+    // Most calls bring no budget of their own: the scope's stands.
+    start_count(m, own.steps || own.memory ? tighter(own, m.limits) : m.limits);
 }
 
 namespace detail {

@@ -44,6 +44,16 @@ NodePtr fold_binary(const Node& written, const Value& left, const Value& right) 
     return literal_of(rule->apply(left, right), written.position);
 }
 
+// An operator rebuilt over folded operands keeps the rule the checker left on
+// the written one (a made node starts with an empty slot), so neither a run
+// nor a lowering resolves it again.
+template <class Op>
+NodePtr rebuilt(Op op, const Op& written, uint64_t position) {
+    NodePtr node = make_node(std::move(op), position);
+    if (const OperatorRule* rule = written.rule.get()) node->as<Op>().rule.offer(*rule);
+    return node;
+}
+
 NodePtr fold(const NodePtr& node) {
     // Anything but an operator stays as written, and walks no further.
     if (!node->is<UnaryOp>() && !node->is<BinaryOp>()) return node;
@@ -55,7 +65,7 @@ NodePtr fold(const NodePtr& node) {
         if (const Value* value = foldable_literal(operand))
             if (NodePtr folded = fold_unary(*node, *value)) return folded;
         if (operand == op.operand) return node;
-        return make_node(UnaryOp{op.op, std::move(operand)}, node->position);
+        return rebuilt(UnaryOp{op.op, std::move(operand)}, op, node->position);
     }
     // Left chains fold in a loop, like every other walk of them. An operator
     // whose operands did not change stays the written node.
@@ -81,7 +91,7 @@ NodePtr fold(const NodePtr& node) {
             continue;
         }
         changed = true;
-        acc = make_node(BinaryOp{op.op, std::move(acc), std::move(right)}, written_node.position);
+        acc = rebuilt(BinaryOp{op.op, std::move(acc), std::move(right)}, op, written_node.position);
     }
     return acc;
 }

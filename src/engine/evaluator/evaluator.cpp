@@ -49,11 +49,6 @@ Result<Value> evaluate_unary(const UnaryOp& op, const Environment& env, const Ro
     return (*rule->func)(operand);
 }
 
-// Told by length and bytes: a comparison with a literal would call memcmp.
-bool is_equality(const std::string& op) {
-    return op.size() == 1 ? op[0] == '=' : op.size() == 2 && op[0] == '<' && op[1] == '>';
-}
-
 // "=" and "<>" ask the "=" rule first, so their nodes keep that rule, and
 // only when it answered; a pair it has no answer for goes on to the
 // operator's own rule, which such a node never keeps.

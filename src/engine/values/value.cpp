@@ -335,27 +335,6 @@ std::string label(std::string_view keyword) {
     return std::string(keyword);
 }
 
-uint32_t flat_kind(const Value& v) {
-    // Numbers and quantities split by their inner kind; the rest by variant.
-    constexpr uint32_t AFTER_QUANTITIES = 8;
-    switch (v.kind()) {
-        case ValueKind::Number: return v.is_int() ? 1 : 2;
-        case ValueKind::Quantity: return 3 + static_cast<uint32_t>(v.as<Quantity>().kind);
-        case ValueKind::Boolean:
-        case ValueKind::Text:
-        case ValueKind::Date:
-        case ValueKind::DateTime:
-        case ValueKind::Time:
-        case ValueKind::Duration:
-        case ValueKind::Complex:
-        case ValueKind::Blank:
-        case ValueKind::Char:
-        case ValueKind::Container:
-        case ValueKind::Type: return AFTER_QUANTITIES + static_cast<uint32_t>(v.index());
-        default: return 0;
-    }
-}
-
 uint32_t flat_kind_of(const Type& t) {
     struct Named {
         std::string name;

@@ -155,8 +155,28 @@ std::partial_ordering structural_compare(const Value& a, const Value& b);
 Type type_of(const Value& v);
 // A small nonzero number naming the type of a value whose type has no
 // arguments and no name of its own (numbers, text, dates, quantities, ...):
-// equal numbers mean equal types. 0 for every other value.
-uint32_t flat_kind(const Value& v);
+// equal numbers mean equal types. 0 for every other value. Inline: every
+// operator node asks it of its operands.
+inline uint32_t flat_kind(const Value& v) {
+    // Numbers and quantities split by their inner kind; the rest by variant.
+    constexpr uint32_t AFTER_QUANTITIES = 8;
+    switch (v.kind()) {
+        case ValueKind::Number: return v.is_int() ? 1 : 2;
+        case ValueKind::Quantity: return 3 + static_cast<uint32_t>(std::get_if<Quantity>(&v)->kind);
+        case ValueKind::Boolean:
+        case ValueKind::Text:
+        case ValueKind::Date:
+        case ValueKind::DateTime:
+        case ValueKind::Time:
+        case ValueKind::Duration:
+        case ValueKind::Complex:
+        case ValueKind::Blank:
+        case ValueKind::Char:
+        case ValueKind::Container:
+        case ValueKind::Type: return AFTER_QUANTITIES + static_cast<uint32_t>(v.index());
+        default: return 0;
+    }
+}
 // The type name of a value whose type has no arguments ("int", "currency",
 // an enum's name ...); empty for every other value.
 std::string_view flat_type_name(const Value& v);
