@@ -144,10 +144,10 @@ Result<Value> extend_array(const Array& array, const Node& addition, const Envir
                            const EvaluateCallback& evaluate, const RowScope* row) {
     TRY(Value added, evaluate(addition, env, row));
     const Array* more = payload_of<Array>(added);
-    TRY_VOID(check_collection_size(array.values.size() + (more ? more->values.size() : 1)));
-    std::vector<Value> values = array.values;
+    TRY_VOID(check_collection_size(array.size() + (more ? more->size() : 1)));
+    std::vector<Value> values = array.values();
     if (more) {
-        values.insert(values.end(), more->values.begin(), more->values.end());
+        values.insert(values.end(), more->values().begin(), more->values().end());
     } else {
         values.push_back(std::move(added));
     }
