@@ -224,6 +224,9 @@ std::optional<VectorPtr> bulk_filter(const VectorPtr& source, const Node& predic
     auto out = std::make_shared<TypedVector>();
     out->lane = source->lane;
     out->kind = source->kind;
+    // Room for every row at once, most of it never touched when few are kept:
+    // growing by doubling would copy the kept rows again and again.
+    out->reserve(source->rows);
     std::array<uint32_t, WINDOW_ROWS> positions;
     bool ran = run_predicate(source, predicate, env, attempt, [&](const TypedVector& flags, size_t offset) {
         size_t kept = true_positions(flags, positions.data());
