@@ -19,10 +19,6 @@ bool is_element_sequence(const Type& t) {
     return (t.name == "array" || t.name == "column") && t.arg_list().size() == 1;
 }
 
-bool is_sequence(const Value& v) {
-    return v.is<std::shared_ptr<const Array>>() || v.is<std::shared_ptr<const Column>>();
-}
-
 const std::vector<Value>* sequence_elements(const Value& v) {
     if (v.is<std::shared_ptr<const Array>>()) return &v.as<std::shared_ptr<const Array>>()->values();
     if (v.is<std::shared_ptr<const Column>>()) return &v.as<std::shared_ptr<const Column>>()->values();

@@ -20,17 +20,19 @@ Result<void> admit(size_t elements) {
 }
 
 // No widening: an element must have exactly the recorded type.
+Result<void> check_type(const Value& v, const Type& element_type) {
+    if (!has_type(v, element_type))
+        return fail_with("Expected " + element_type.text() + ", got " + type_of(v).text() + ".");
+    return {};
+}
+
 Result<void> check_types(const std::vector<Value>& values, const Type& element_type) {
     // A flat element type is told by each value's flat kind alone, which names
     // no type; the first value that differs takes the general road for its message.
     size_t i = 0;
     if (uint32_t kind = flat_kind_of(element_type))
         while (i < values.size() && flat_kind(values[i]) == kind) ++i;
-    for (; i < values.size(); ++i) {
-        const Value& v = values[i];
-        if (!has_type(v, element_type))
-            return fail_with("Expected " + element_type.text() + ", got " + type_of(v).text() + ".");
-    }
+    for (; i < values.size(); ++i) TRY_VOID(check_type(values[i], element_type));
     return {};
 }
 
@@ -43,7 +45,7 @@ Result<void> check_elements(const std::vector<Value>& values, const Type& elemen
 Result<void> check_cells(const Cells& cells, const Type& element_type) {
     TRY_VOID(admit(cells.size()));
     if (cells.lane() == CellLane::Boxed) return check_types(cells.values(), element_type);
-    if (cells.size() > 0) return check_types({cells.at(0)}, element_type);
+    if (cells.size() > 0) return check_type(cells.at(0), element_type);
     return {};
 }
 
@@ -66,7 +68,9 @@ Result<Array> Array::make(CellsPtr cells, Type element_type) {
     return admitted(std::move(cells), std::move(element_type));
 }
 
-Array Array::admitted(CellsPtr cells, Type element_type) { return Array({}, std::move(cells), std::move(element_type)); }
+Array Array::admitted(CellsPtr cells, Type element_type) {
+    return Array(std::vector<Value>(), std::move(cells), std::move(element_type));
+}
 
 Result<void> Array::append(const std::vector<Value>& more) {
     TRY_VOID(check_collection_size(size() + more.size()));

@@ -46,7 +46,7 @@ public:
     Result<void> append(const std::vector<Value>& more);
 
 private:
-    Array(std::vector<Value> boxed, CellsPtr cells, Type element_type)
+    Array(std::vector<Value>&& boxed, CellsPtr&& cells, Type&& element_type)
         : element_type(std::move(element_type)), boxed_(std::move(boxed)), cells_(std::move(cells)) {}
 
     std::vector<Value> boxed_;  // the elements, unless cells_ holds them
