@@ -55,6 +55,8 @@ SOURCES = {
     "durations": "map(range(0, 9), [_] * 1h)",
     "constant": "map(range(0, 9), 7)",
     "empty": "filter(range(0, 9), [_] > 100)",
+    "taken": "take(filter(map(1..∞, |x| x * 3), |x| x % 2 = 0), 3000)",
+    "column rows": 'filter(column("c", 2024-01-01, 2024-03-01, 2023-12-31, 2024-01-02), [_] > 2024-01-01)',
 }
 
 READERS = [
