@@ -68,6 +68,11 @@ PyObject* values_to_list(const std::vector<Value>& values, const Type& element_t
     return new_list(values, value_to_py);
 }
 
+PyObject* array_to_list(const Array& array) {
+    if (array.cells()) return cells_to_list(*array.cells(), array.element_type);
+    return values_to_list(array.values(), array.element_type);
+}
+
 PyObject* cells_to_list(const Cells& cells, const Type& element_type) {
     const size_t rows = cells.size();
     switch (cells.lane()) {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/values/cells.h"
+#include "engine/values/collection.h"
 #include "engine/values/value.h"
 
 namespace zerith::bindings {
@@ -15,6 +15,9 @@ namespace zerith::bindings {
 // of the final size; any other elements one by one through value_to_py. A new
 // reference, or null with the Python exception set.
 PyObject* values_to_list(const std::vector<Value>& values, const Type& element_type);
+
+// An array's elements, its lane read as cells_to_list reads one.
+PyObject* array_to_list(const Array& array);
 
 // A table's or column's cells of type `element_type`: an int, decimal or
 // boolean lane is read directly, any other lane a cell at a time.

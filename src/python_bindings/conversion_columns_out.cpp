@@ -251,8 +251,10 @@ PyObject* columns_to_buffers(const Value& value) {
             return nullptr;
     } else if (value.is<std::shared_ptr<const Array>>()) {
         const Array& array = *value.as<std::shared_ptr<const Array>>();
-        rows = array.values.size();
-        if (!append_column(list.get(), "", boxed_buffers(array.values, array.element_type))) return nullptr;
+        rows = array.size();
+        PyRef buffers = array.cells() ? column_buffers(*array.cells(), array.element_type)
+                                      : boxed_buffers(array.values(), array.element_type);
+        if (!append_column(list.get(), "", std::move(buffers))) return nullptr;
     } else {
         Py_RETURN_NONE;
     }

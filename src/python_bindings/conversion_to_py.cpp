@@ -109,7 +109,7 @@ PyObject* value_to_py(const Value& value) {
             [](Char c) { return PyUnicode_FromOrdinal(static_cast<int>(c.code)); },
             [](const std::shared_ptr<const Column>& c) { return cells_to_list(*c->cells, c->element_type); },
             [](const std::shared_ptr<const Table>& t) { return table_to_py(*t); },
-            [](const std::shared_ptr<const Array>& a) { return values_to_list(a->values, a->element_type); },
+            [](const std::shared_ptr<const Array>& a) { return array_to_list(*a); },
             [](const std::shared_ptr<const Matrix>& m) { return matrix_to_py(*m); },
             [](const ContainerNumber& c) { return new_text(c.text()); },
             [](const TypeValue& t) { return new_text(t.type->text()); },

@@ -1,8 +1,5 @@
 #include "engine/bulk/bulk_calls.h"
 
-#include <cstddef>
-#include <iterator>
-
 #include "engine/bulk/bulk_switch.h"
 #include "engine/bulk/row_expression.h"
 #include "engine/bulk/typed_fold.h"
@@ -26,50 +23,15 @@ std::optional<Value> settle(Attempt run) {
     return answer;
 }
 
-// Rows [row, end) of a lane, each boxed as it is read. A forward range: the
-// array's buffer is allocated once at its size and each Value is built where
-// it lies, with no capacity check per element.
-template <class Box>
-struct BoxingRows {
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Value;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = Value;
-    const Box* box;
-    size_t row;
-    Value operator*() const { return (*box)(row); }
-    BoxingRows& operator++() {
-        ++row;
-        return *this;
-    }
-    BoxingRows operator++(int) { return {box, row++}; }
-    bool operator==(const BoxingRows& other) const { return row == other.row; }
-};
-
-template <class Box>
-std::vector<Value> box_rows(size_t rows, const Box& box) {
-    return std::vector<Value>(BoxingRows<Box>{&box, 0}, BoxingRows<Box>{&box, rows});
-}
-
-std::vector<Value> boxed(const TypedVector& v) {
-    if (v.constant || (v.lane != Lane::Int && v.lane != Lane::Decimal)) return v.boxed_all();
-    if (v.sequence) {
-        // Every element fits an int, so the sum taken modulo 2^64 is exact.
-        const uint64_t start = static_cast<uint64_t>(v.sequence->start), step = static_cast<uint64_t>(v.sequence->step);
-        return box_rows(v.rows, [=](size_t r) { return Value(Number(static_cast<int64_t>(start + r * step))); });
-    }
-    if (v.lane == Lane::Int) return box_rows(v.rows, [&](size_t r) { return Value(Number(v.ints[r])); });
-    return box_rows(v.rows, [&](size_t r) { return Value(Number(v.decimals[r])); });
-}
-
-// `like` has an element of the array's element type. The elements come from
-// one lane, so each has that type: the array is admitted (size and memory) as
-// Array::make admits one, without checking every element again.
-std::optional<Value> array_of(const TypedVector& values, const TypedVector& like, BulkAttempt& attempt) {
-    if (!check_collection_size(values.rows) || !attempt.charge_memory(values.rows * sizeof(Value)))
+// The elements come from one lane, each of type `element`, so the array is
+// admitted (size and memory) as Array::make admits one, without checking
+// every element again, and keeps the lane: nothing is boxed until a reader
+// asks for values.
+std::optional<Value> array_of(const VectorPtr& values, Type element, BulkAttempt& attempt) {
+    if (!check_collection_size(values->rows) || !attempt.charge_memory(values->rows * sizeof(Value)))
         return std::nullopt;
-    return make_value(Array{boxed(values), type_of(like.boxed(0))});
+    CellsPtr cells = to_cells(values.use_count() == 1 ? std::move(*values) : *values);
+    return make_value(Array::admitted(std::move(cells), std::move(element)));
 }
 
 }  // namespace
@@ -82,7 +44,7 @@ std::optional<Value> try_bulk_map(const std::vector<NodePtr>& args, const Enviro
         if (!source) return std::nullopt;
         auto mapped = bulk_map(*source, *args[1], env, attempt);
         if (!mapped) return std::nullopt;
-        return array_of(**mapped, **mapped, attempt);
+        return array_of(*mapped, type_of((*mapped)->boxed(0)), attempt);
     });
 }
 
@@ -94,7 +56,7 @@ std::optional<Value> try_bulk_filter(const std::vector<NodePtr>& args, const Env
         if (!source) return std::nullopt;
         auto kept = bulk_filter(*source, *args[1], env, attempt);
         if (!kept) return std::nullopt;
-        return array_of(**kept, **source, attempt);
+        return array_of(*kept, type_of((*source)->boxed(0)), attempt);
     });
 }
 

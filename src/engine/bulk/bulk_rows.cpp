@@ -6,6 +6,7 @@
 #include "engine/bulk/bulk_switch.h"
 #include "engine/bulk/row_expression.h"
 #include "engine/bulk/typed_fold.h"
+#include "engine/functions/row_functions.h"
 #include "platform/huge_pages.h"
 
 namespace zerith {
@@ -26,11 +27,6 @@ std::optional<Answer> run_charged(RowColumns& columns, const Node& expression, c
     return answer;
 }
 
-bool boxed(std::vector<Value>& out, TypedVector& window, size_t) {
-    for (size_t r = 0; r < window.rows; ++r) out.push_back(window.boxed(r));
-    return true;
-}
-
 // Only a true boolean keeps a row; a predicate of another type keeps none,
 // which the element road reports with the type the checker gave.
 bool selected(std::vector<size_t>& kept, TypedVector& window, size_t offset) {
@@ -48,14 +44,36 @@ std::vector<T> room_for(size_t rows) {
     return out;
 }
 
-bool usable(const Node& expression, const Environment& env, size_t rows) {
-    return rows > 0 && bulk_kernels_enabled() && is_pure_row_expression(expression, env);
+bool usable(const Node& expression, const Environment& env) {
+    return bulk_kernels_enabled() && is_pure_row_expression(expression, env);
 }
 
-std::optional<RowColumns> element_columns(const std::vector<Value>& elements) {
+// The elements of an array or column value: its lane read a window at a
+// time, or its values gathered whole when all have one argument-free type;
+// nullopt otherwise, and when there are none.
+std::optional<RowColumns> element_columns(const Value& source) {
+    if (const Cells* cells = unboxed_cells(source)) {
+        if (cells->size() == 0) return std::nullopt;
+        return RowColumns(*cells);
+    }
+    const std::vector<Value>& elements = *sequence_elements(source);
     auto gathered = TypedVector::gather(elements);
     if (!gathered) return std::nullopt;
     return RowColumns(std::make_shared<TypedVector>(std::move(*gathered)), elements.size());
+}
+
+// The expression's results over every row, in one lane where they allow.
+std::optional<CellsPtr> lane_results(RowColumns& columns, const Node& expression, const Environment& env) {
+    const size_t rows = columns.rows();
+    auto results = run_charged(columns, expression, env, TypedVector{}, [rows](TypedVector& all, TypedVector& window, size_t) {
+        const bool first = all.rows == 0;
+        if (!all.append(window)) return false;
+        // The first window fixes the lane: room for every row at once, not by doubling.
+        if (first) all.reserve(rows);
+        return true;
+    });
+    if (!results) return std::nullopt;
+    return to_cells(std::move(*results));
 }
 
 // `[name]` of a column held in a lane is that column: its cells are shared, not copied.
@@ -71,10 +89,9 @@ std::optional<CellsPtr> lane_column(const Table& table, const Node& expression, 
 
 }  // namespace
 
-std::optional<Value> bulk_fold(const std::vector<Value>& elements, const Value& init, const Node& body,
-                               const Environment& env) {
-    if (elements.empty() || !bulk_kernels_enabled() || !is_accumulating_body(body, env)) return std::nullopt;
-    auto columns = element_columns(elements);
+std::optional<Value> bulk_fold(const Value& source, const Value& init, const Node& body, const Environment& env) {
+    if (!bulk_kernels_enabled() || !is_accumulating_body(body, env)) return std::nullopt;
+    auto columns = element_columns(source);
     if (!columns) return std::nullopt;
     BulkAttempt attempt;
     auto folded = fold_rows(*columns, init, body, env, attempt);
@@ -82,42 +99,31 @@ std::optional<Value> bulk_fold(const std::vector<Value>& elements, const Value& 
     return folded;
 }
 
-std::optional<std::vector<Value>> bulk_results(const std::vector<Value>& elements, const Node& expression,
-                                               const Environment& env) {
-    if (!usable(expression, env, elements.size())) return std::nullopt;
-    auto columns = element_columns(elements);
+std::optional<CellsPtr> bulk_results(const Value& source, const Node& expression, const Environment& env) {
+    if (!usable(expression, env)) return std::nullopt;
+    auto columns = element_columns(source);
     if (!columns) return std::nullopt;
-    return run_charged(*columns, expression, env, room_for<Value>(elements.size()), boxed);
+    return lane_results(*columns, expression, env);
 }
 
 std::optional<CellsPtr> bulk_results(const Table& table, const Node& expression, const Environment& env) {
-    if (!usable(expression, env, table.row_count())) return std::nullopt;
+    if (table.row_count() == 0 || !usable(expression, env)) return std::nullopt;
     RowColumns columns(table);
     if (auto shared = lane_column(table, expression, columns)) return shared;
-    const size_t rows = table.row_count();
-    auto results = run_charged(columns, expression, env, TypedVector{}, [rows](TypedVector& all, TypedVector& window, size_t) {
-        const bool first = all.rows == 0;
-        if (!all.append(window)) return false;
-        // The first window fixes the lane: room for every row at once, not by doubling.
-        if (first) all.reserve(rows);
-        return true;
-    });
-    if (!results) return std::nullopt;
-    return to_cells(std::move(*results));
+    return lane_results(columns, expression, env);
 }
 
-std::optional<std::vector<size_t>> bulk_selection(const std::vector<Value>& elements, const Node& predicate,
-                                                  const Environment& env) {
-    if (!usable(predicate, env, elements.size())) return std::nullopt;
-    auto columns = element_columns(elements);
+std::optional<std::vector<size_t>> bulk_selection(const Value& source, const Node& predicate, const Environment& env) {
+    if (!usable(predicate, env)) return std::nullopt;
+    auto columns = element_columns(source);
     if (!columns) return std::nullopt;
     // Room for every row at once: growing by doubling would copy the kept rows again and again.
-    return run_charged(*columns, predicate, env, room_for<size_t>(elements.size()), selected);
+    return run_charged(*columns, predicate, env, room_for<size_t>(columns->rows()), selected);
 }
 
 std::optional<std::vector<size_t>> bulk_selection(const Table& table, const Node& predicate,
                                                   const Environment& env) {
-    if (!usable(predicate, env, table.row_count())) return std::nullopt;
+    if (table.row_count() == 0 || !usable(predicate, env)) return std::nullopt;
     RowColumns columns(table);
     return run_charged(columns, predicate, env, room_for<size_t>(table.row_count()), selected);
 }

@@ -67,7 +67,7 @@ std::optional<Value> try_bulk_take(const LazySequence& s, uint64_t wanted, uint6
         current = static_cast<int64_t>(last);
     }
     if (kept.rows == 0) return std::nullopt;
-    auto taken = Array::make(kept.boxed_all(), s.element_type);
+    auto taken = Array::make(to_cells(std::move(kept)), s.element_type);
     if (!taken) return std::nullopt;
     attempt.commit();
     return make_value(std::move(*taken));

@@ -155,6 +155,9 @@ private:
 RowColumns::RowColumns(VectorPtr element, size_t rows)
     : rows_(rows), window_rows_(rows), gathered_{std::move(element)}, windows_(1), current_(1) {}
 
+RowColumns::RowColumns(const Cells& element)
+    : rows_(element.size()), window_rows_(rows_), element_cells_(&element), gathered_(1), windows_(1), current_(1) {}
+
 RowColumns::RowColumns(const Table& table)
     : rows_(table.row_count()),
       window_rows_(rows_),
@@ -178,7 +181,7 @@ VectorPtr RowColumns::window_of(size_t column) {
     // The last window's buffers, unless a result still holds them.
     if (!window || window.use_count() > 1) window = std::make_shared<TypedVector>();
     if (whole) *window = whole->slice(offset_, window_rows_);
-    else window->read_cells(*table_->columns[column], offset_, window_rows_);
+    else window->read_cells(cells_of(column), offset_, window_rows_);
     return window;
 }
 

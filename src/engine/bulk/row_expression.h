@@ -25,13 +25,14 @@ using VectorPtr = std::shared_ptr<TypedVector>;
 inline constexpr size_t WINDOW_ROWS = 2048;
 
 // What `[name]` reads: the element (`_`) of an array or column, or the
-// columns of a table; each read gives the rows of the current window. A
-// table's lanes are read a window at a time into buffers kept from the last
-// window; only a column of boxed cells is gathered whole (to know that every
-// cell has one type).
+// columns of a table; each read gives the rows of the current window. Lanes
+// are read a window at a time into buffers kept from the last window; only
+// boxed elements or cells are gathered whole (to know that all have one type).
 class RowColumns {
 public:
     RowColumns(VectorPtr element, size_t rows);
+    // The element read from an array's or column's lane (not Boxed), a window at a time.
+    explicit RowColumns(const Cells& element);
     explicit RowColumns(const Table& table);
 
     size_t rows() const { return rows_; }
@@ -43,11 +44,13 @@ public:
 
 private:
     VectorPtr window_of(size_t column);
+    const Cells& cells_of(size_t column) const { return table_ ? *table_->columns[column] : *element_cells_; }
 
     size_t rows_;
     size_t offset_ = 0;
     size_t window_rows_;
     const Table* table_ = nullptr;
+    const Cells* element_cells_ = nullptr;
     std::vector<VectorPtr> gathered_;  // the element, or a table's boxed column
     std::vector<VectorPtr> windows_;
     std::vector<uint8_t> current_;  // whether windows_[c] holds the current window

@@ -296,20 +296,6 @@ Value TypedVector::boxed(size_t row) const {
     return Value();
 }
 
-std::vector<Value> TypedVector::boxed_all() const {
-    std::vector<Value> out;
-    out.reserve(rows);
-    // Numbers are boxed in place, one pass with the lane decided once.
-    if (lane == Lane::Int && !constant && !sequence) {
-        for (int64_t n : ints) out.emplace_back(std::in_place_type<Number>, n);
-    } else if (lane == Lane::Decimal && !constant) {
-        for (const Decimal& d : decimals) out.emplace_back(std::in_place_type<Number>, d);
-    } else {
-        for (size_t r = 0; r < rows; ++r) out.push_back(boxed(r));
-    }
-    return out;
-}
-
 std::string element_type_text(const TypedVector& v) {
     switch (v.lane) {
         case Lane::Int: return "int";

@@ -63,7 +63,6 @@ struct TypedVector {
     // Room for this many rows of the current lane.
     void reserve(size_t total);
     Value boxed(size_t row) const;
-    std::vector<Value> boxed_all() const;
 };
 
 // The positions of the true rows of a boolean vector, written to `positions`

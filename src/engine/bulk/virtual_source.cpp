@@ -23,10 +23,23 @@ bool is_lifted_operator(std::string_view op) {
     return false;
 }
 
-const std::vector<Value>* variable_elements(const Node& node, const Environment& env) {
+// An array or column variable.
+const Value* sequence_variable(const Node& node, const Environment& env) {
     if (!node.is<Identifier>()) return nullptr;
     auto it = env.variables.find(node.as<Identifier>().name);
-    return it == env.variables.end() ? nullptr : sequence_elements(it->second);
+    return it != env.variables.end() && is_sequence(it->second) ? &it->second : nullptr;
+}
+
+// Its elements: the lane copied, or the values gathered when all have one
+// argument-free type.
+std::optional<TypedVector> elements_of(const Value& source) {
+    if (const Cells* cells = unboxed_cells(source)) {
+        if (cells->size() == 0) return std::nullopt;
+        TypedVector out;
+        out.read_cells(*cells, 0, cells->size());
+        return out;
+    }
+    return TypedVector::gather(*sequence_elements(source));
 }
 
 const Value* number_constant(const Node& node, const Environment& env) {
@@ -62,8 +75,7 @@ bool is_range_call(const Call& call, const Environment& env) {
 // the kind of its collection operands, which must agree.
 std::optional<bool> virtual_kind(const Node& node, const Environment& env, int depth) {
     if (depth > MAX_DEPTH) return std::nullopt;
-    if (variable_elements(node, env))
-        return env.variables.find(node.as<Identifier>().name)->second.is<std::shared_ptr<const Column>>();
+    if (const Value* source = sequence_variable(node, env)) return source->is<std::shared_ptr<const Column>>();
     if (node.is<Call>()) {
         const Call& call = node.as<Call>();
         if (is_range_call(call, env)) return false;
@@ -92,8 +104,8 @@ public:
 
     std::optional<VectorPtr> build(const Node& node, bool may_be_empty = false) {
         if (!attempt_.charge_steps(1)) return std::nullopt;
-        if (const auto* elements = variable_elements(node, env_)) {
-            auto gathered = TypedVector::gather(*elements);
+        if (const Value* source = sequence_variable(node, env_)) {
+            auto gathered = elements_of(*source);
             if (!gathered) return std::nullopt;
             return std::make_shared<TypedVector>(std::move(*gathered));
         }
@@ -212,6 +224,9 @@ std::optional<VectorPtr> bulk_filter(const VectorPtr& source, const Node& predic
     auto out = std::make_shared<TypedVector>();
     out->lane = source->lane;
     out->kind = source->kind;
+    // Room for every row at once, most of it never touched when few are kept:
+    // growing by doubling would copy the kept rows again and again.
+    out->reserve(source->rows);
     std::array<uint32_t, WINDOW_ROWS> positions;
     bool ran = run_predicate(source, predicate, env, attempt, [&](const TypedVector& flags, size_t offset) {
         size_t kept = true_positions(flags, positions.data());

@@ -82,7 +82,7 @@ std::string format_result(const Value& value) {
             else if constexpr (std::is_same_v<T, std::shared_ptr<const Column>>)
                 return enclose(v->name + ": [", join_formatted(v->values()), "]");
             else if constexpr (std::is_same_v<T, std::shared_ptr<const Table>>) return format_table_grid(*v);
-            else if constexpr (std::is_same_v<T, std::shared_ptr<const Array>>) return enclose("[", join_formatted(v->values), "]");
+            else if constexpr (std::is_same_v<T, std::shared_ptr<const Array>>) return enclose("[", join_formatted(v->values()), "]");
             else if constexpr (std::is_same_v<T, std::shared_ptr<const Matrix>>) return format_matrix(*v);
             else if constexpr (std::is_same_v<T, ContainerNumber>) return v.text();
             else if constexpr (std::is_same_v<T, TypeValue>) return v.type->text();

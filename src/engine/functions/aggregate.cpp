@@ -127,14 +127,14 @@ Result<Value> lane_total(const Cells& cells) {
     return Value(q);
 }
 
-// A column held unboxed in a summable lane; null for other arguments, which
-// take the general road.
+// An array or column held unboxed in a summable lane; null for other
+// arguments, which take the general road.
 const Cells* summable_cells(const std::vector<Value>& args) {
-    if (args.size() != 1 || !args[0].is<std::shared_ptr<const Column>>()) return nullptr;
-    const Cells& cells = *args[0].as<std::shared_ptr<const Column>>()->cells;
+    const Cells* cells = args.size() == 1 ? unboxed_cells(args[0]) : nullptr;
+    if (!cells) return nullptr;
     const bool summable =
-        cells.lane() == CellLane::Int || cells.lane() == CellLane::Decimal || cells.lane() == CellLane::Quantity;
-    return summable && cells.size() > 0 ? &cells : nullptr;
+        cells->lane() == CellLane::Int || cells->lane() == CellLane::Decimal || cells->lane() == CellLane::Quantity;
+    return summable && cells->size() > 0 ? cells : nullptr;
 }
 
 bool any_decimal(const std::vector<Value>& values) {

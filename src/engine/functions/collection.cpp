@@ -48,15 +48,15 @@ Result<Value> matrix_impl(std::vector<Value>& args) {
         if (!array) return fail_with(std::string(MATRIX_ARGUMENTS));
         arrays.push_back(array);
     }
-    size_t width = arrays[0]->values.size();
+    size_t width = arrays[0]->size();
     for (const Array* array : arrays) {
-        if (array->values.size() != width)
+        if (array->size() != width)
             return fail_with("matrix()'s rows must all have the same number of elements (" + std::to_string(width) +
-                             " vs " + std::to_string(array->values.size()) + ").");
+                             " vs " + std::to_string(array->size()) + ").");
     }
     std::vector<std::vector<Value>> rows;
     rows.reserve(arrays.size());
-    for (const Array* array : arrays) rows.push_back(array->values);
+    for (const Array* array : arrays) rows.push_back(array->values());
     TRY(Matrix matrix, Matrix::make(arrays[0]->element_type, std::move(rows)));
     return make_value(std::move(matrix));
 }
@@ -120,8 +120,8 @@ Result<Value> schema_table_impl(const std::string& schema_text, const std::vecto
     const Array* rows = payload_of<Array>(args[1]);
     if (!rows) return fail_with(table_rows_message(type_of(args[1])));
     std::vector<std::vector<Value>> columns(table.schema.size());
-    for (auto& column : columns) column.reserve(rows->values.size());
-    for (const Value& row : rows->values) {
+    for (auto& column : columns) column.reserve(rows->size());
+    for (const Value& row : rows->values()) {
         const auto* record = std::get_if<std::shared_ptr<const StructValue>>(&row);
         if (!record || (*record)->fields.size() != table.schema.size())
             return fail_with(table_rows_message(type_of(args[1])));

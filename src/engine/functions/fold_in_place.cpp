@@ -74,7 +74,7 @@ Result<bool> FoldInPlace::step(Value& accumulator, const Environment& env, const
     // Held by the fold alone, so growing it in place is invisible to anyone.
     auto& target = const_cast<Array&>(*accumulator.as<std::shared_ptr<const Array>>());
     if (more.front().is<std::shared_ptr<const Array>>()) {
-        TRY_VOID(target.append(more.front().as<std::shared_ptr<const Array>>()->values));
+        TRY_VOID(target.append(more.front().as<std::shared_ptr<const Array>>()->values()));
     } else {
         TRY_VOID(target.append(more));
     }

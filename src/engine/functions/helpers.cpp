@@ -80,7 +80,7 @@ Result<Value> int_from_whole(const Decimal& whole) {
 
 const std::vector<Value>& aggregate_sequence(const std::vector<Value>& args) {
     if (args.size() == 1) {
-        if (const auto* array = std::get_if<std::shared_ptr<const Array>>(&args[0])) return (*array)->values;
+        if (const auto* array = std::get_if<std::shared_ptr<const Array>>(&args[0])) return (*array)->values();
         if (const auto* column = std::get_if<std::shared_ptr<const Column>>(&args[0])) return (*column)->values();
     }
     return args;

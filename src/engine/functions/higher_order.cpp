@@ -32,18 +32,19 @@ Result<Value> map_impl(const std::vector<NodePtr>& args, const Environment& env,
     if (source.is<std::shared_ptr<const LazySequence>>())
         return with_transform(*source.as<std::shared_ptr<const LazySequence>>(), LazyTransformKind::Map, args[1], env,
                               evaluate, row);
-    const std::vector<Value>* elements = sequence_elements(source);
-    if (!elements) return requires_sequence("map");
-    std::vector<Value> results;
-    if (auto bulk = bulk_results(*elements, *args[1], env)) {
-        results = std::move(*bulk);
-    } else {
-        results.reserve(elements->size());
-        TRY_VOID(for_each_element(*elements, *args[1], env, evaluate, row, [&](const Value&, Value result) {
-            results.push_back(std::move(result));
-            return true;
-        }));
+    if (!is_sequence(source)) return requires_sequence("map");
+    if (auto bulk = bulk_results(source, *args[1], env)) {
+        Type element = type_of((*bulk)->at(0));
+        TRY(Array mapped, Array::make(std::move(*bulk), std::move(element)));
+        return make_value(std::move(mapped));
     }
+    const std::vector<Value>& elements = *sequence_elements(source);
+    std::vector<Value> results;
+    results.reserve(elements.size());
+    TRY_VOID(for_each_element(elements, *args[1], env, evaluate, row, [&](const Value&, Value result) {
+        results.push_back(std::move(result));
+        return true;
+    }));
     TRY(Type element, results_type(results.empty() ? nullptr : &results.front(), *args[1], env, source, "map", row));
     TRY(Array mapped, Array::make(std::move(results), std::move(element)));
     return make_value(std::move(mapped));
@@ -61,13 +62,12 @@ Result<Value> reduce_impl(const std::vector<NodePtr>& args, const Environment& e
                           const RowScope* row) {
     if (auto done = try_bulk_reduce(args, env, evaluate, row)) return std::move(*done);
     TRY(Value source, evaluate(*args[0], env, row));
-    const std::vector<Value>* elements = sequence_elements(source);
-    if (!elements) return requires_sequence("reduce");
+    if (!is_sequence(source)) return requires_sequence("reduce");
     TRY(Value accumulator, evaluate(*args[1], env, row));
-    if (auto done = bulk_fold(*elements, accumulator, *args[2], env)) return std::move(*done);
+    if (auto done = bulk_fold(source, accumulator, *args[2], env)) return std::move(*done);
     RowScope scope(nullptr, &accumulator, row);
     std::optional<FoldInPlace> in_place = FoldInPlace::of(*args[2], env);
-    for (const Value& element : *elements) {
+    for (const Value& element : *sequence_elements(source)) {
         scope.set_element(&element);
         if (in_place) {
             auto appended = in_place->step(accumulator, env, evaluate, &scope);

@@ -41,11 +41,12 @@ size_t extreme_row(size_t rows, bool want_max, Compare compare) {
     return chosen;
 }
 
-// A column held unboxed is compared lane by lane, without boxing a cell; within
-// a lane every cell has one type, so nothing needs widening.
+// An array or column held unboxed is compared lane by lane, without boxing a
+// cell; within a lane every cell has one type, so nothing needs widening.
 std::optional<Value> unboxed_extreme(const std::vector<Value>& args, bool want_max) {
-    if (args.size() != 1 || !args[0].is<std::shared_ptr<const Column>>()) return std::nullopt;
-    const Cells& cells = *args[0].as<std::shared_ptr<const Column>>()->cells;
+    const Cells* unboxed = args.size() == 1 ? unboxed_cells(args[0]) : nullptr;
+    if (!unboxed) return std::nullopt;
+    const Cells& cells = *unboxed;
     const size_t rows = cells.size();
     if (rows == 0) return std::nullopt;
     auto three_way = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };

@@ -20,7 +20,7 @@ bool is_element_sequence(const Type& t) {
 }
 
 const std::vector<Value>* sequence_elements(const Value& v) {
-    if (v.is<std::shared_ptr<const Array>>()) return &v.as<std::shared_ptr<const Array>>()->values;
+    if (v.is<std::shared_ptr<const Array>>()) return &v.as<std::shared_ptr<const Array>>()->values();
     if (v.is<std::shared_ptr<const Column>>()) return &v.as<std::shared_ptr<const Column>>()->values();
     return nullptr;
 }

@@ -27,7 +27,11 @@ void register_row_scoped(SpecMap& table, std::string_view family, std::vector<Ro
 
 // An array or column type that names its element type.
 bool is_element_sequence(const Type& t);
-// The elements of an array or column value; null for anything else.
+// An array or column value.
+inline bool is_sequence(const Value& v) {
+    return v.is<std::shared_ptr<const Array>>() || v.is<std::shared_ptr<const Column>>();
+}
+// The elements of an array or column value, boxed; null for anything else.
 const std::vector<Value>* sequence_elements(const Value& v);
 // The recorded element type of an array or column value (one that
 // `sequence_elements` accepts).

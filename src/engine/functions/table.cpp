@@ -44,9 +44,14 @@ Result<Value> filter_table(const std::shared_ptr<const Table>& source, const Nod
 
 Result<Value> filter_elements(const Value& source, const Node& predicate, const Environment& env,
                               const EvaluateCallback& evaluate, const RowScope* row) {
+    auto rows = bulk_selection(source, predicate, env);
+    if (const Cells* cells = unboxed_cells(source); rows && cells) {
+        TRY(Array out, Array::make(cells->take(*rows), sequence_element_type(source)));
+        return make_value(std::move(out));
+    }
     const std::vector<Value>& elements = *sequence_elements(source);
     std::vector<Value> kept;
-    if (auto rows = bulk_selection(elements, predicate, env)) {
+    if (rows) {
         for (size_t r : *rows) kept.push_back(elements[r]);
     } else {
         TRY_VOID(for_each_element(elements, predicate, env, evaluate, row, [&](const Value& element, Value result) {
@@ -64,7 +69,7 @@ Result<Value> filter_impl(const std::vector<NodePtr>& args, const Environment& e
     TRY(Value source, evaluate(*args[0], env, row));
     if (source.is<std::shared_ptr<const Table>>())
         return filter_table(source.as<std::shared_ptr<const Table>>(), *args[1], env, evaluate, row);
-    if (sequence_elements(source)) return filter_elements(source, *args[1], env, evaluate, row);
+    if (is_sequence(source)) return filter_elements(source, *args[1], env, evaluate, row);
     if (source.is<std::shared_ptr<const LazySequence>>())
         return with_transform(*source.as<std::shared_ptr<const LazySequence>>(), LazyTransformKind::Filter, args[1],
                               env, evaluate, row);
@@ -144,10 +149,10 @@ Result<Value> extend_array(const Array& array, const Node& addition, const Envir
                            const EvaluateCallback& evaluate, const RowScope* row) {
     TRY(Value added, evaluate(addition, env, row));
     const Array* more = payload_of<Array>(added);
-    TRY_VOID(check_collection_size(array.values.size() + (more ? more->values.size() : 1)));
-    std::vector<Value> values = array.values;
+    TRY_VOID(check_collection_size(array.size() + (more ? more->size() : 1)));
+    std::vector<Value> values = array.values();
     if (more) {
-        values.insert(values.end(), more->values.begin(), more->values.end());
+        values.insert(values.end(), more->values().begin(), more->values().end());
     } else {
         values.push_back(std::move(added));
     }

@@ -20,7 +20,7 @@ Result<Type> len_result(const std::vector<Type>& args, const Call& call) {
 Result<Value> len_impl(std::vector<Value>& args) {
     if (args[0].is<std::string>())
         return Value::integer(static_cast<int64_t>(unicode::count_chars(args[0].as<std::string>())));
-    if (const Array* array = payload_of<Array>(args[0])) return Value::integer(static_cast<int64_t>(array->values.size()));
+    if (const Array* array = payload_of<Array>(args[0])) return Value::integer(static_cast<int64_t>(array->size()));
     return fail_with(std::string(LEN_REQUIRES));
 }
 
@@ -98,9 +98,9 @@ Result<Value> at_impl(std::vector<Value>& args) {
     }
     if (const Array* array = payload_of<Array>(args[0])) {
         TRY(auto indices, at_indices(args, 1, AT_ARRAY_ARITY));
-        if (!within(indices[0], array->values.size()))
-            return fail_with(out_of_range(indices[0], "an array", array->values.size()));
-        return array->values[static_cast<size_t>(indices[0])];
+        if (!within(indices[0], array->size()))
+            return fail_with(out_of_range(indices[0], "an array", array->size()));
+        return array->at(static_cast<size_t>(indices[0]));
     }
     if (const Matrix* matrix = payload_of<Matrix>(args[0])) {
         TRY(auto indices, at_indices(args, 2, AT_MATRIX_ARITY));
@@ -160,7 +160,7 @@ struct Pieces {
 
     // A collection gives its elements, a matrix row by row.
     Result<void> add_flattened(const Value& v) {
-        if (const Array* array = payload_of<Array>(v)) return add_all(array->values);
+        if (const Array* array = payload_of<Array>(v)) return add_all(array->values());
         if (const Column* column = payload_of<Column>(v)) return add_all(column->values());
         if (const Matrix* matrix = payload_of<Matrix>(v)) {
             for (const auto& row : matrix->rows) TRY_VOID(add_all(row));

@@ -36,7 +36,7 @@ Result<Values> map_elements(const Values& values, const UnaryFunction& inner) {
     return out;
 }
 
-const Values* values_or_null(const Array* array) { return array ? &array->values : nullptr; }
+const Values* values_or_null(const Array* array) { return array ? &array->values() : nullptr; }
 const Values* values_or_null(const Column* column) { return column ? &column->values() : nullptr; }
 
 std::string length_mismatch(std::string_view noun, size_t left, size_t right) {
@@ -48,8 +48,8 @@ Result<Value> lift_array(const BinaryFunction& inner, const Type& element, const
     const Array* left = payload<Array>(a);
     const Array* right = payload<Array>(b);
     if (!left && !right) return fail_with("Expected array");
-    if (left && right && left->values.size() != right->values.size())
-        return fail_with(length_mismatch("an array", left->values.size(), right->values.size()));
+    if (left && right && left->size() != right->size())
+        return fail_with(length_mismatch("an array", left->size(), right->size()));
     TRY(Values out, combine_elements(values_or_null(left), a, values_or_null(right), b, inner));
     TRY(Array result, Array::make(std::move(out), element));
     return make_value(std::move(result));
@@ -100,7 +100,7 @@ Result<Value> lift_unary_value(LiftKind kind, const UnaryFunction& inner, const 
         return make_value(std::move(result));
     }
     if (const Array* array = kind == LiftKind::Array ? payload<Array>(v) : nullptr) {
-        TRY(Values out, map_elements(array->values, inner));
+        TRY(Values out, map_elements(array->values(), inner));
         TRY(Array result, Array::make(std::move(out), element));
         return make_value(std::move(result));
     }

@@ -1,5 +1,7 @@
 #include "engine/values/collection.h"
 
+#include <utility>
+
 #include "engine/error/work_meter.h"
 #include "platform/unicode.h"
 
@@ -18,23 +20,33 @@ Result<void> admit(size_t elements) {
 }
 
 // No widening: an element must have exactly the recorded type.
+Result<void> check_type(const Value& v, const Type& element_type) {
+    if (!has_type(v, element_type))
+        return fail_with("Expected " + element_type.text() + ", got " + type_of(v).text() + ".");
+    return {};
+}
+
 Result<void> check_types(const std::vector<Value>& values, const Type& element_type) {
     // A flat element type is told by each value's flat kind alone, which names
     // no type; the first value that differs takes the general road for its message.
     size_t i = 0;
     if (uint32_t kind = flat_kind_of(element_type))
         while (i < values.size() && flat_kind(values[i]) == kind) ++i;
-    for (; i < values.size(); ++i) {
-        const Value& v = values[i];
-        if (!has_type(v, element_type))
-            return fail_with("Expected " + element_type.text() + ", got " + type_of(v).text() + ".");
-    }
+    for (; i < values.size(); ++i) TRY_VOID(check_type(values[i], element_type));
     return {};
 }
 
 Result<void> check_elements(const std::vector<Value>& values, const Type& element_type) {
     TRY_VOID(admit(values.size()));
     return check_types(values, element_type);
+}
+
+// Every cell of an unboxed lane has the type of the first.
+Result<void> check_cells(const Cells& cells, const Type& element_type) {
+    TRY_VOID(admit(cells.size()));
+    if (cells.lane() == CellLane::Boxed) return check_types(cells.values(), element_type);
+    if (cells.size() > 0) return check_type(cells.at(0), element_type);
+    return {};
 }
 
 }  // namespace
@@ -48,15 +60,33 @@ Result<void> check_collection_size(size_t elements) {
 
 Result<Array> Array::make(std::vector<Value> values, Type element_type) {
     TRY_VOID(check_elements(values, element_type));
-    return Array{std::move(values), std::move(element_type)};
+    return Array(std::move(values), nullptr, std::move(element_type));
+}
+
+Result<Array> Array::make(CellsPtr cells, Type element_type) {
+    TRY_VOID(check_cells(*cells, element_type));
+    return admitted(std::move(cells), std::move(element_type));
+}
+
+Array Array::admitted(CellsPtr cells, Type element_type) {
+    return Array(std::vector<Value>(), std::move(cells), std::move(element_type));
 }
 
 Result<void> Array::append(const std::vector<Value>& more) {
-    TRY_VOID(check_collection_size(values.size() + more.size()));
+    TRY_VOID(check_collection_size(size() + more.size()));
     TRY_VOID(check_types(more, element_type));
     TRY_VOID(charge_memory(more.size() * sizeof(Value)));
-    values.insert(values.end(), more.begin(), more.end());
+    // Growing goes through values: the lane is given up for them.
+    if (cells_) boxed_ = std::exchange(cells_, nullptr)->values();
+    boxed_.insert(boxed_.end(), more.begin(), more.end());
     return {};
+}
+
+const Cells* unboxed_cells(const Value& v) {
+    const Cells* cells = nullptr;
+    if (v.is<std::shared_ptr<const Array>>()) cells = v.as<std::shared_ptr<const Array>>()->cells().get();
+    if (v.is<std::shared_ptr<const Column>>()) cells = v.as<std::shared_ptr<const Column>>()->cells.get();
+    return cells && cells->lane() != CellLane::Boxed ? cells : nullptr;
 }
 
 Result<Matrix> Matrix::make(Type element_type, std::vector<std::vector<Value>> rows) {
@@ -95,10 +125,7 @@ Result<Column> Column::make(std::string name, std::vector<Value> values, Type el
 }
 
 Result<Column> Column::make(std::string name, CellsPtr cells, Type element_type) {
-    TRY_VOID(admit(cells->size()));
-    // Every cell of an unboxed lane has the type of the first.
-    if (cells->lane() == CellLane::Boxed) TRY_VOID(check_types(cells->values(), element_type));
-    else if (cells->size() > 0) TRY_VOID(check_types({cells->at(0)}, element_type));
+    TRY_VOID(check_cells(*cells, element_type));
     return Column{std::move(name), std::move(cells), std::move(element_type)};
 }
 

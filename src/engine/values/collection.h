@@ -19,13 +19,43 @@ namespace zerith {
 // before building one whose size is known in advance.
 Result<void> check_collection_size(size_t elements);
 
-struct Array {
-    std::vector<Value> values;
+// Elements of one lane (ints, decimals, dates ...) may be stored unboxed, as
+// a column's cells are: readers that need general values get them boxed on
+// first demand, once (thread-safe, since arrays are shared across threads),
+// and kept; others read the lane through cells().
+class Array {
+public:
     Type element_type;
+
     static Result<Array> make(std::vector<Value> values, Type element_type);
+    // Shares the cells; checked as a column's are.
+    static Result<Array> make(CellsPtr cells, Type element_type);
+    // Cells the caller has admitted as make would (size and memory) and whose
+    // elements it knows to have the element type (the column road's results).
+    static Array admitted(CellsPtr cells, Type element_type);
+
+    // Every element boxed; for an unboxed array, made on first demand and kept.
+    const std::vector<Value>& values() const { return cells_ ? cells_->values() : boxed_; }
+    size_t size() const { return cells_ ? cells_->size() : boxed_.size(); }
+    // One element, without boxing the others.
+    Value at(size_t i) const { return cells_ ? cells_->at(i) : boxed_[i]; }
+    // The unboxed storage; null when the elements are held as values.
+    const CellsPtr& cells() const { return cells_; }
+
     // Adds checked elements to an array no one else holds yet.
     Result<void> append(const std::vector<Value>& more);
+
+private:
+    Array(std::vector<Value>&& boxed, CellsPtr&& cells, Type&& element_type)
+        : element_type(std::move(element_type)), boxed_(std::move(boxed)), cells_(std::move(cells)) {}
+
+    std::vector<Value> boxed_;  // the elements, unless cells_ holds them
+    CellsPtr cells_;
 };
+
+// The cells of an array or column value when they are held in a lane other
+// than Boxed; null otherwise.
+const Cells* unboxed_cells(const Value& v);
 
 struct Matrix {
     Type element_type;

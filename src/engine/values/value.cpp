@@ -108,7 +108,7 @@ struct SameKindCompare {
     }
     partial_ordering operator()(const std::shared_ptr<const Array>& a) const {
         const Array& b = *peer<std::shared_ptr<const Array>>();
-        return compare_then(compare_value_lists(a->values, b.values),
+        return compare_then(compare_value_lists(a->values(), b.values()),
                             [&] { return partial_ordering(a->element_type <=> b.element_type); });
     }
     partial_ordering operator()(const std::shared_ptr<const Matrix>& a) const {
@@ -176,7 +176,7 @@ struct SameKindEqual {
     }
     bool operator()(const std::shared_ptr<const Array>& a) const {
         const Array& b = *peer<std::shared_ptr<const Array>>();
-        return a->element_type == b.element_type && value_lists_equal(a->values, b.values);
+        return a->element_type == b.element_type && value_lists_equal(a->values(), b.values());
     }
     bool operator()(const std::shared_ptr<const Matrix>& a) const {
         const Matrix& b = *peer<std::shared_ptr<const Matrix>>();
