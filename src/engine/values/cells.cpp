@@ -22,9 +22,10 @@ std::optional<CellLane> lane_of(const Value& v) {
 }
 
 // Reads from[rows[i]] in turn. A vector copies such a range into its room in
-// one go: no zero fill first and no check of its capacity per row, which
-// halves the time of a take. Nothing is fetched ahead: the loads of a gather
-// do not wait on each other, so the processor overlaps their misses itself.
+// one go: no zero fill first and no check of its capacity per row. Nothing is
+// fetched ahead: the loads of a gather do not wait on each other, so the
+// processor overlaps their misses itself (fetching ahead made a sort's take
+// slower).
 template <class T>
 class Picking {
 public:
@@ -51,6 +52,10 @@ private:
     const T* from_;
     const size_t* row_;
 };
+
+// A text's offsets and bytes are fetched a few rows ahead: each text is two
+// dependent reads (where it starts, then its bytes).
+constexpr size_t PREFETCH_AHEAD = 48;
 
 template <class T>
 std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) {
@@ -190,12 +195,13 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
         case CellLane::Text: {
             // Where each text starts and how long it is first, then each copied to its place in
-            // a buffer of the full size.
+            // a buffer of the full size, the texts fetched ahead in both passes.
             std::vector<size_t> starts;
             reserve_large(starts, rows.size());
             reserve_large(cells->offsets_, rows.size() + 1);
             cells->offsets_.push_back(0);
             for (size_t i = 0; i < rows.size(); ++i) {
+                if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&offsets_[rows[i + PREFETCH_AHEAD]]);
                 starts.push_back(offsets_[rows[i]]);
                 cells->offsets_.push_back(cells->offsets_.back() + offsets_[rows[i] + 1] - starts.back());
             }
@@ -203,6 +209,7 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
                 advise_huge_pages(out, bytes);
                 constexpr size_t SHORT = 16;
                 for (size_t i = 0; i < rows.size(); ++i) {
+                    if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(chars_.data() + starts[i + PREFETCH_AHEAD]);
                     const size_t to = cells->offsets_[i], from = starts[i];
                     const size_t length = cells->offsets_[i + 1] - to;
                     // A short text moves as one fixed block where both sides have room for it
