@@ -26,8 +26,6 @@ import pandas as pd
 import zerith
 from bench_support import element_road
 
-SIZES = [int(a) for a in sys.argv[1:]] or [100_000, 1_000_000]
-
 # (name, zerith source, pandas on the frame `f`, the lookup frame `r`, a Decimal `d`)
 VERBS = [
     ("filter", "rowcount(filter(t, [price] > $250))", lambda f, r, d: len(f[f.price > d(250)])),
@@ -59,8 +57,8 @@ def cpu_ms_and_faults(fn, rows):
     return ms, (resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before) / runs
 
 
-def session(rows):
-    calculator = zerith.Calculator()
+def session(rows, module=zerith):
+    calculator = module.Calculator()
     calculator.eval("struct Row { id: int, amount: decimal, price: currency, name: text, day: date }")
     calculator.eval("struct Ref { name: text, region: text }")
     calculator.eval(
@@ -101,7 +99,7 @@ def element_road_ms(fn, rows):
 
 
 def main():
-    for rows in SIZES:
+    for rows in [int(a) for a in sys.argv[1:]] or [100_000, 1_000_000]:
         before = resident_mb()
         calculator = session(rows)
         held = resident_mb() - before
