@@ -9,10 +9,12 @@ give a table, so no result is converted to Python); "elements ms" is the same
 with the column kernels turned off. pandas runs it on int64/float64 columns and
 again with the decimal and currency columns as Python Decimal objects. Prints
 CPU milliseconds per run and how many times slower zerith is (x < 1: faster),
-and the resident memory the session's table holds (freed heap returned first,
-so what is left is the table itself).
+the page faults a zerith run takes (fresh memory faulted in and zeroed by the
+kernel), and the resident memory the session's table holds (freed heap
+returned first, so what is left is the table itself).
 """
 import ctypes
+import resource
 import sys
 import time
 import timeit
@@ -23,8 +25,6 @@ import pandas as pd
 
 import zerith
 from bench_support import element_road
-
-SIZES = [int(a) for a in sys.argv[1:]] or [100_000, 1_000_000]
 
 # (name, zerith source, pandas on the frame `f`, the lookup frame `r`, a Decimal `d`)
 VERBS = [
@@ -49,8 +49,16 @@ def cpu_ms(fn, rows):
     return min(timeit.repeat(fn, number=number, repeat=3, timer=time.process_time)) / number * 1e3
 
 
-def session(rows):
-    calculator = zerith.Calculator()
+def cpu_ms_and_faults(fn, rows):
+    """CPU ms as cpu_ms gives it, and the minor page faults per run."""
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+    ms = cpu_ms(fn, rows)
+    runs = 3 if rows >= 1_000_000 else 9
+    return ms, (resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before) / runs
+
+
+def session(rows, module=zerith):
+    calculator = module.Calculator()
     calculator.eval("struct Row { id: int, amount: decimal, price: currency, name: text, day: date }")
     calculator.eval("struct Ref { name: text, region: text }")
     calculator.eval(
@@ -91,20 +99,20 @@ def element_road_ms(fn, rows):
 
 
 def main():
-    for rows in SIZES:
+    for rows in [int(a) for a in sys.argv[1:]] or [100_000, 1_000_000]:
         before = resident_mb()
         calculator = session(rows)
         held = resident_mb() - before
         numeric, objects, ref = frames(rows)
         print(f"\n{rows:,} rows: the table holds {held:.0f} MB; pandas {numeric.memory_usage(deep=True).sum() / 1e6:.0f} MB")
-        print(f"{'verb':<16} {'elements ms':>11} {'zerith ms':>10} {'pandas ms':>10} {'x':>6} "
+        print(f"{'verb':<16} {'elements ms':>11} {'zerith ms':>10} {'faults':>7} {'pandas ms':>10} {'x':>6} "
               f"{'Decimal ms':>11} {'x':>6}")
         for name, source, pandas_verb in VERBS:
-            ours = cpu_ms(lambda: calculator.eval(source), rows)
+            ours, faults = cpu_ms_and_faults(lambda: calculator.eval(source), rows)
             before = element_road_ms(lambda: calculator.eval(source), rows)
             fast = cpu_ms(lambda: pandas_verb(numeric, ref, float), rows)
             boxed = cpu_ms(lambda: pandas_verb(objects, ref, Decimal), rows)
-            print(f"{name:<16} {before:>11.2f} {ours:>10.2f} {fast:>10.2f} {ours / fast:>6.1f} "
+            print(f"{name:<16} {before:>11.2f} {ours:>10.2f} {faults:>7.0f} {fast:>10.2f} {ours / fast:>6.1f} "
                   f"{boxed:>11.2f} {ours / boxed:>6.2f}")
 
 

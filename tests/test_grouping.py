@@ -154,3 +154,23 @@ def test_groupby_finds_groups_by_hashing_many_distinct_keys():
     result = zerith.evaluate('groupby(t, "k", "v", "count")', {"t": frame})
     assert result["k"] == [f"key{n}" for n in range(40000)]
     assert result["count"] == [2] * 20000 + [1] * 20000
+
+
+# Text keys of every length up to past two 16-byte blocks, each differing
+# from the others of its length in one byte: numbering them must see every byte.
+ONE_BYTE_APART = [""] + [
+    "a" * n if i == n else "a" * i + "b" + "a" * (n - i - 1) for n in range(1, 41) for i in range(n + 1)
+]
+
+
+def test_text_keys_one_byte_apart_are_distinct_groups():
+    rows = ONE_BYTE_APART + ONE_BYTE_APART[::3]
+    result = zerith.evaluate(f'groupby({keyed(*rows)}, "code", "code", "count")')
+    assert result == {"code": ONE_BYTE_APART, "count": [2 if i % 3 == 0 else 1 for i in range(len(ONE_BYTE_APART))]}
+
+
+def test_lookup_finds_text_keys_one_byte_apart():
+    wanted = ONE_BYTE_APART[::-7]
+    reference = f'extend({keyed(*ONE_BYTE_APART)}, "i", [code])'
+    result = zerith.evaluate(f'lookup({keyed(*wanted)}, "code", {reference}, "code", "i")')
+    assert result["i"] == wanted

@@ -217,3 +217,36 @@ def test_sort_keeps_the_order_values_compare_in(cells, keys, descending):
     direction = ', "desc"' if descending else ""
     expected = sorted(range(len(keys)), key=keys.__getitem__, reverse=descending)
     assert zerith.evaluate(f"sort({table}, [k]{direction})")["i"] == expected
+
+
+# One column per lane (texts short, empty and longer than one 16-byte move;
+# times stay boxed), so a take moves every kind of cell: a filter's rows in
+# order, a sort's in any order, a lookup's over and over.
+LANES = (
+    "struct Lanes { i: int, d: decimal, b: boolean, c: currency, day: date, s: text, t: time }; "
+    'let t = table("i:int, d:decimal, b:boolean, c:currency, day:date, s:text, t:time", map(range(300), '
+    '|x| Lanes { i: x, d: x / 8.0, b: x % 3 = 0, c: $0.25 * x, day: 2024-02-27 + x * 1d, '
+    's: if(x % 5 = 0, "a longer text, row ${x}", if(x % 7 = 0, "", "r${x}")), t: 00:00 + x * 1min })); '
+)
+
+
+@pytest.mark.parametrize(
+    "verb, picked",
+    [
+        ("filter(t, [i] % 4 <> 1)", [r for r in range(300) if r % 4 != 1]),
+        ("filter(t, [i] = 299)", [299]),
+        ("filter(t, [i] < 0)", []),
+        ('sort(t, [i] % 7, "desc")', sorted(range(300), key=lambda r: r % 7, reverse=True)),
+        ("sort(filter(t, [i] = 5), [d])", [5]),
+    ],
+)
+def test_takes_keep_every_lane(verb, picked):
+    whole = zerith.evaluate(LANES + "t")
+    assert zerith.evaluate(LANES + verb) == {name: [cells[r] for r in picked] for name, cells in whole.items()}
+
+
+@pytest.mark.parametrize("value", ["s", "t", "d", "day"])
+def test_lookup_takes_a_reference_row_for_every_row(value):
+    keys = [1, 295, 1, 2, 1, 299]
+    source = LANES + f'lookup(table(column("k", {", ".join(map(str, keys))})), "k", t, "i", "{value}")'
+    assert zerith.evaluate(source)[value] == [zerith.evaluate(LANES + "t")[value][k] for k in keys]

@@ -1,6 +1,7 @@
 #include "engine/values/cells.h"
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "platform/huge_pages.h"
@@ -20,21 +21,49 @@ std::optional<CellLane> lane_of(const Value& v) {
     }
 }
 
-// Rows a sort or a lookup names come in any order: each is fetched a few rows
-// ahead, so the misses overlap instead of waiting one after another.
+// Reads from[rows[i]] in turn. A vector copies such a range into its room in
+// one go: no zero fill first and no check of its capacity per row. Nothing is
+// fetched ahead: the loads of a gather do not wait on each other, so the
+// processor overlaps their misses itself (fetching ahead made a sort's take
+// slower).
+template <class T>
+class Picking {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    Picking(const T* from, const size_t* row) : from_(from), row_(row) {}
+    const T& operator*() const { return from_[*row_]; }
+    Picking& operator++() {
+        ++row_;
+        return *this;
+    }
+    Picking operator++(int) {
+        Picking before = *this;
+        ++row_;
+        return before;
+    }
+    bool operator==(const Picking& other) const { return row_ == other.row_; }
+
+private:
+    const T* from_;
+    const size_t* row_;
+};
+
+// A text's offsets and bytes are fetched a few rows ahead: each text is two
+// dependent reads (where it starts, then its bytes).
 constexpr size_t PREFETCH_AHEAD = 48;
 
 template <class T>
 std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) {
     std::vector<T> out;
     reserve_large(out, rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&from[rows[i + PREFETCH_AHEAD]]);
-        out.push_back(from[rows[i]]);
-    }
+    out.insert(out.end(), Picking<T>(from.data(), rows.data()), Picking<T>(from.data(), rows.data() + rows.size()));
     return out;
 }
-
 
 // The lane every value can be stored in, or Boxed.
 CellLane common_lane(const std::vector<Value>& values) {
