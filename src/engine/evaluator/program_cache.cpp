@@ -19,7 +19,30 @@ constexpr size_t MAX_ENTRIES = 1024;
 constexpr size_t TREE_BYTES_PER_SOURCE_BYTE = 16;
 constexpr size_t MAX_BYTES = size_t{64} << 20;
 
+// Where a warm look-up finds an entry: its source and declarations.
+struct WarmKey {
+    std::string_view source;
+    uint64_t version;
+    bool operator==(const WarmKey&) const = default;
+};
+
+struct WarmKeyHash {
+    size_t operator()(const WarmKey& key) const {
+        return std::hash<std::string_view>{}(key.source) ^ (key.version * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+bool same_variables(const WarmScript& warm, std::span<const std::string_view> names,
+                    std::span<const uint32_t> kinds) {
+    if (names.size() != warm.names.size()) return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (kinds[i] != warm.kinds[i] || names[i] != warm.names[i]) return false;
+    return true;
+}
+
 // Least recently used first out, bounded in entries and in estimated bytes.
+// An entry with variables of flat kinds is also found by its source and
+// declarations alone (the last such entry cached for them).
 class ProgramCache {
 public:
     CompiledPtr find(std::string_view key) {
@@ -35,15 +58,36 @@ public:
         return it->second->script;
     }
 
-    void insert(std::string key, CompiledPtr script, size_t bytes) {
+    WarmPtr find_warm(WarmKey key, std::span<const std::string_view> names, std::span<const uint32_t> kinds) {
+        std::lock_guard lock(mutex_);
+        if (!enabled_) return nullptr;
+        auto it = warm_.find(key);
+        if (it == warm_.end() || !same_variables(*it->second->warm, names, kinds)) return nullptr;
+        ++stats_.hits;
+        order_.splice(order_.begin(), order_, it->second);
+        return it->second->warm;
+    }
+
+    // `source_size`: the key begins with the source.
+    void insert(std::string key, CompiledPtr script, size_t bytes, WarmPtr warm, size_t source_size,
+                uint64_t version) {
         std::lock_guard lock(mutex_);
         if (!enabled_ || bytes > MAX_BYTES || index_.contains(key)) return;
-        order_.push_front(Entry{std::move(key), std::move(script), bytes});
-        index_.emplace(order_.front().key, order_.begin());
+        order_.push_front(Entry{std::move(key), std::move(script), bytes, std::move(warm), {}});
+        Entry& entry = order_.front();
+        index_.emplace(entry.key, order_.begin());
+        if (entry.warm) {
+            entry.warm_key = WarmKey{std::string_view(entry.key).substr(0, source_size), version};
+            warm_.insert_or_assign(entry.warm_key, order_.begin());
+        }
         stats_.bytes += bytes;
         while (order_.size() > MAX_ENTRIES || stats_.bytes > MAX_BYTES) {
-            stats_.bytes -= order_.back().bytes;
-            index_.erase(order_.back().key);
+            const Entry& last = order_.back();
+            stats_.bytes -= last.bytes;
+            index_.erase(last.key);
+            if (auto warm = last.warm ? warm_.find(last.warm_key) : warm_.end();
+                warm != warm_.end() && &*warm->second == &last)
+                warm_.erase(warm);
             order_.pop_back();
         }
         stats_.entries = order_.size();
@@ -54,9 +98,13 @@ public:
         return stats_;
     }
 
+    // Read without the lock: only to skip work whose result insert() would drop.
+    bool enabled() const { return enabled_.load(std::memory_order_relaxed); }
+
     void configure(bool enabled) {
         std::lock_guard lock(mutex_);
         index_.clear();
+        warm_.clear();
         order_.clear();
         stats_ = {};
         enabled_ = enabled;
@@ -67,11 +115,14 @@ private:
         std::string key;
         CompiledPtr script;
         size_t bytes;
+        WarmPtr warm;
+        WarmKey warm_key;  // views `key`
     };
     std::mutex mutex_;
-    bool enabled_ = true;
+    std::atomic<bool> enabled_{true};
     std::list<Entry> order_;
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+    std::unordered_map<WarmKey, std::list<Entry>::iterator, WarmKeyHash> warm_;
     ProgramCacheStats stats_;
 };
 
@@ -97,6 +148,25 @@ void write_key(std::string& key, std::string_view source, const VariableFrame& v
     }
 }
 
+// What a call with variables of flat kinds needs to find `script` by its
+// source; none when a variable has another type.
+WarmPtr warm_of(const CompiledPtr& script, const VariableFrame& variables) {
+    auto warm = std::make_shared<WarmScript>();
+    warm->script = script;
+    for (const auto& [name, value] : variables) {
+        const uint32_t kind = flat_kind(value);
+        if (!kind) return nullptr;
+        warm->names.push_back(name);
+        warm->kinds.push_back(kind);
+    }
+    if (script->single) {
+        const std::vector<std::string_view> names(warm->names.begin(), warm->names.end());
+        warm->steps =
+            StraightLine::lower(*std::get<ExpressionStmt>(script->statements.front()).expr, names, warm->kinds);
+    }
+    return warm;
+}
+
 // Found once per call: each use of a thread-local costs a look-up.
 [[gnu::noinline]] std::string& key_buffer() {
     static thread_local std::string key;
@@ -120,9 +190,15 @@ CompiledPtr cached_compile(std::string_view source, const VariableFrame& variabl
     if (CompiledPtr hit = cache().find(lookup)) return hit;
     std::string key = lookup;
     CompiledPtr script = compile_script(source, static_types(variables), functions, loader, already_imported);
+    if (!cache().enabled()) return script;
     size_t bytes = key.size() + source.size() * TREE_BYTES_PER_SOURCE_BYTE;
-    cache().insert(std::move(key), script, bytes);
+    cache().insert(std::move(key), script, bytes, warm_of(script, variables), source.size(), declarations_version);
     return script;
+}
+
+WarmPtr cached_warm(std::string_view source, uint64_t declarations_version, std::span<const std::string_view> names,
+                    std::span<const uint32_t> kinds) {
+    return cache().find_warm(WarmKey{source, declarations_version}, names, kinds);
 }
 
 ProgramCacheStats program_cache_stats() { return cache().stats(); }
