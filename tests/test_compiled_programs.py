@@ -541,6 +541,15 @@ def test_one_source_meets_other_names_and_types():
     assert walked[:3] == [("4", "int", ["x", "y"]), ("Decimal('5.0')", "decimal", ["x", "y"]), ("4", "int", ["x", "y"])]
 
 
+def test_warm_look_ups_leave_with_evicted_scripts():
+    # Scripts of one source for two types, then enough other sources to evict
+    # both: what finds them by source must leave with them (ASan watches).
+    for _ in range(2):
+        assert [zerith.evaluate("x + 1", {"x": x}) for x in (1, Decimal("1.5"))] == [2, Decimal("2.5")]
+        assert [zerith.evaluate(f"x + {n}", {"x": 1}) for n in range(1100)] == list(range(1, 1101))
+        assert [zerith.evaluate("x + 1", {"x": x}) for x in (Decimal("1.5"), 1)] == [Decimal("2.5"), 2]
+
+
 class Key(str):
     """A name equal only to itself, so one dict can hold it twice."""
 

@@ -32,6 +32,8 @@ struct WarmKeyHash {
     }
 };
 
+WarmKey warm_key(const WarmScript& warm) { return WarmKey{warm.source, warm.declarations_version}; }
+
 bool same_variables(const WarmScript& warm, std::span<const std::string_view> names,
                     std::span<const uint32_t> kinds) {
     if (names.size() != warm.names.size()) return false;
@@ -68,24 +70,23 @@ public:
         return it->second->warm;
     }
 
-    // `source_size`: the key begins with the source.
-    void insert(std::string key, CompiledPtr script, size_t bytes, WarmPtr warm, size_t source_size,
-                uint64_t version) {
+    void insert(std::string key, CompiledPtr script, size_t bytes, WarmPtr warm) {
         std::lock_guard lock(mutex_);
         if (!enabled_ || bytes > MAX_BYTES || index_.contains(key)) return;
-        order_.push_front(Entry{std::move(key), std::move(script), bytes, std::move(warm), {}});
-        Entry& entry = order_.front();
+        order_.push_front(Entry{std::move(key), std::move(script), bytes, std::move(warm)});
+        const Entry& entry = order_.front();
         index_.emplace(entry.key, order_.begin());
         if (entry.warm) {
-            entry.warm_key = WarmKey{std::string_view(entry.key).substr(0, source_size), version};
-            warm_.insert_or_assign(entry.warm_key, order_.begin());
+            // Re-keyed, not reassigned: a key views the source of the entry it leads to.
+            warm_.erase(warm_key(*entry.warm));
+            warm_.emplace(warm_key(*entry.warm), order_.begin());
         }
         stats_.bytes += bytes;
         while (order_.size() > MAX_ENTRIES || stats_.bytes > MAX_BYTES) {
             const Entry& last = order_.back();
             stats_.bytes -= last.bytes;
             index_.erase(last.key);
-            if (auto warm = last.warm ? warm_.find(last.warm_key) : warm_.end();
+            if (auto warm = last.warm ? warm_.find(warm_key(*last.warm)) : warm_.end();
                 warm != warm_.end() && &*warm->second == &last)
                 warm_.erase(warm);
             order_.pop_back();
@@ -95,18 +96,26 @@ public:
 
     ProgramCacheStats stats() {
         std::lock_guard lock(mutex_);
-        return stats_;
+        ProgramCacheStats stats = stats_;
+        stats.hits += recent_hits_.load(std::memory_order_relaxed);
+        return stats;
     }
 
     // Read without the lock: only to skip work whose result insert() would drop.
     bool enabled() const { return enabled_.load(std::memory_order_relaxed); }
+    // Changes whenever the cache is emptied, which makes what threads keep stale.
+    uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+    // A hit served from what a thread keeps.
+    void count_hit() { recent_hits_.fetch_add(1, std::memory_order_relaxed); }
 
     void configure(bool enabled) {
         std::lock_guard lock(mutex_);
+        generation_.fetch_add(1, std::memory_order_release);
         index_.clear();
         warm_.clear();
         order_.clear();
         stats_ = {};
+        recent_hits_ = 0;
         enabled_ = enabled;
     }
 
@@ -116,10 +125,11 @@ private:
         CompiledPtr script;
         size_t bytes;
         WarmPtr warm;
-        WarmKey warm_key;  // views `key`
     };
     std::mutex mutex_;
     std::atomic<bool> enabled_{true};
+    std::atomic<uint64_t> generation_{1};  // what threads keep starts at 0: stale
+    std::atomic<uint64_t> recent_hits_{0};
     std::list<Entry> order_;
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
     std::unordered_map<WarmKey, std::list<Entry>::iterator, WarmKeyHash> warm_;
@@ -150,8 +160,11 @@ void write_key(std::string& key, std::string_view source, const VariableFrame& v
 
 // What a call with variables of flat kinds needs to find `script` by its
 // source; none when a variable has another type.
-WarmPtr warm_of(const CompiledPtr& script, const VariableFrame& variables) {
+WarmPtr warm_of(std::string_view source, uint64_t declarations_version, const CompiledPtr& script,
+                const VariableFrame& variables) {
     auto warm = std::make_shared<WarmScript>();
+    warm->source = source;
+    warm->declarations_version = declarations_version;
     warm->script = script;
     for (const auto& [name, value] : variables) {
         const uint32_t kind = flat_kind(value);
@@ -165,6 +178,20 @@ WarmPtr warm_of(const CompiledPtr& script, const VariableFrame& variables) {
             StraightLine::lower(*std::get<ExpressionStmt>(script->statements.front()).expr, names, warm->kinds);
     }
     return warm;
+}
+
+// The warm scripts a thread found last; `generation` the cache's when they were.
+struct RecentWarm {
+    static constexpr size_t SIZE = 4;
+    uint64_t generation = 0;
+    WarmPtr scripts[SIZE];
+    size_t next = 0;
+};
+
+// This thread's, found once per call.
+[[gnu::noinline]] RecentWarm& recent_warm() {
+    static thread_local RecentWarm recent;
+    return recent;
 }
 
 // Found once per call: each use of a thread-local costs a look-up.
@@ -192,13 +219,27 @@ CompiledPtr cached_compile(std::string_view source, const VariableFrame& variabl
     CompiledPtr script = compile_script(source, static_types(variables), functions, loader, already_imported);
     if (!cache().enabled()) return script;
     size_t bytes = key.size() + source.size() * TREE_BYTES_PER_SOURCE_BYTE;
-    cache().insert(std::move(key), script, bytes, warm_of(script, variables), source.size(), declarations_version);
+    cache().insert(std::move(key), script, bytes, warm_of(source, declarations_version, script, variables));
     return script;
 }
 
 WarmPtr cached_warm(std::string_view source, uint64_t declarations_version, std::span<const std::string_view> names,
                     std::span<const uint32_t> kinds) {
-    return cache().find_warm(WarmKey{source, declarations_version}, names, kinds);
+    RecentWarm& recent = recent_warm();
+    if (const uint64_t generation = cache().generation(); recent.generation != generation) {
+        recent = RecentWarm{};
+        recent.generation = generation;
+    }
+    for (const WarmPtr& warm : recent.scripts) {
+        if (warm && warm->source == source && warm->declarations_version == declarations_version &&
+            same_variables(*warm, names, kinds)) {
+            cache().count_hit();
+            return warm;
+        }
+    }
+    WarmPtr warm = cache().find_warm(WarmKey{source, declarations_version}, names, kinds);
+    if (warm) recent.scripts[recent.next++ % RecentWarm::SIZE] = warm;
+    return warm;
 }
 
 ProgramCacheStats program_cache_stats() { return cache().stats(); }

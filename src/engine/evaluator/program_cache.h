@@ -32,6 +32,8 @@ CompiledPtr cached_compile(std::string_view source, const VariableFrame& variabl
 // by its source alone: variables of exactly these names and kinds have the
 // key it is cached under, so a call that has them skips writing the key.
 struct WarmScript {
+    std::string source;
+    uint64_t declarations_version;
     CompiledPtr script;
     std::vector<std::string> names;  // distinct, in the frame's order
     std::vector<uint32_t> kinds;     // flat_kind of each, none 0
@@ -43,6 +45,8 @@ using WarmPtr = std::shared_ptr<const WarmScript>;
 // variables of flat kinds, when `names` (distinct, in the frame's order) and
 // `kinds` are exactly its own; none otherwise, and a caller then asks
 // cached_compile. Scripts compiled with a module loader are never found.
+// Each thread keeps the few it found last and tries them first, without the
+// lock (they stay alive while it keeps them, even once the cache drops them).
 WarmPtr cached_warm(std::string_view source, uint64_t declarations_version, std::span<const std::string_view> names,
                     std::span<const uint32_t> kinds);
 
