@@ -69,10 +69,14 @@ PyObject* run_value(Request& request, RaiseError raise, Finish finish) {
                        : nullptr;
     // Initialised, not assigned: the value is built where it stays.
     std::optional<Result<Value>> value = warm && warm->steps ? warm->steps->run(variables.values()) : std::nullopt;
-    CompiledPtr script = warm ? warm->script : nullptr;
+    CompiledPtr compiled;  // only when no warm script holds one
+    const CompiledScript* script = warm ? warm->script.get() : nullptr;
     if (!value) {
         VariableFrame frame = request.variables.frame();
-        if (!script) script = compile(request, frame);
+        if (!script) {
+            compiled = compile(request, frame);
+            script = compiled.get();
+        }
         value.emplace(run_for_value(*script, Environment{std::move(frame), builtins()}));
     }
     if (!*value) {

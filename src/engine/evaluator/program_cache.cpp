@@ -34,11 +34,19 @@ struct WarmKeyHash {
 
 WarmKey warm_key(const WarmScript& warm) { return WarmKey{warm.source, warm.declarations_version}; }
 
+// Names are short: compared in place rather than through a library call.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 bool same_variables(const WarmScript& warm, std::span<const std::string_view> names,
                     std::span<const uint32_t> kinds) {
     if (names.size() != warm.names.size()) return false;
     for (size_t i = 0; i < names.size(); ++i)
-        if (kinds[i] != warm.kinds[i] || names[i] != warm.names[i]) return false;
+        if (kinds[i] != warm.kinds[i] || !same_name(names[i], warm.names[i])) return false;
     return true;
 }
 
@@ -225,6 +233,7 @@ CompiledPtr cached_compile(std::string_view source, const VariableFrame& variabl
 
 WarmPtr cached_warm(std::string_view source, uint64_t declarations_version, std::span<const std::string_view> names,
                     std::span<const uint32_t> kinds) {
+    if (!cache().enabled()) return nullptr;
     RecentWarm& recent = recent_warm();
     if (const uint64_t generation = cache().generation(); recent.generation != generation) {
         recent = RecentWarm{};

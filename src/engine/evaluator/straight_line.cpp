@@ -1,7 +1,6 @@
 #include "engine/evaluator/straight_line.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include "engine/error/work_meter.h"
@@ -94,8 +93,9 @@ std::optional<StraightLine> StraightLine::lower(const Node& root, std::span<cons
     return std::move(lowering.out);
 }
 
+// Inlined into each `run`, so reading an input is one load, not a call.
 template <class Input>
-std::optional<Result<Value>> StraightLine::run_over(const Input& input) const {
+[[gnu::always_inline]] inline std::optional<Result<Value>> StraightLine::run_over(const Input& input) const {
     // The whole run is charged at once, so it may only run where the tree
     // walk would meet no budget, poll or stop on the way.
     detail::WorkMeter& meter = detail::this_thread();
@@ -132,11 +132,8 @@ std::optional<Result<Value>> StraightLine::run(const VariableFrame& frame) const
     return run_over([&frame](size_t i) -> const Value& { return frame.begin()[i].second; });
 }
 
-namespace {
-std::atomic<bool> enabled{true};
-}  // namespace
+std::atomic<bool> detail::straight_line_on{true};
 
-bool straight_line_enabled() { return enabled.load(std::memory_order_relaxed); }
-void set_straight_line_enabled(bool on) { enabled.store(on, std::memory_order_relaxed); }
+void set_straight_line_enabled(bool on) { detail::straight_line_on.store(on, std::memory_order_relaxed); }
 
 }  // namespace zerith

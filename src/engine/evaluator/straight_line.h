@@ -5,6 +5,7 @@
 // form does not cover, or a run it cannot finish the same way, goes there.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,8 +62,12 @@ private:
 };
 
 // Whether callers take the straight-line roads. On by default; the tests turn
-// it off to hold every road to the tree walk it replaces.
-bool straight_line_enabled();
+// it off to hold every road to the tree walk it replaces. Inline: every
+// program call asks.
+namespace detail {
+extern std::atomic<bool> straight_line_on;
+}  // namespace detail
+inline bool straight_line_enabled() { return detail::straight_line_on.load(std::memory_order_relaxed); }
 void set_straight_line_enabled(bool enabled);
 
 }  // namespace zerith
