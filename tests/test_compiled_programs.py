@@ -81,6 +81,40 @@ def test_cold_warm_and_compiled_roads_agree_with_the_simple_road(cache_off):
     assert _zerith._program_cache()["hits"] >= len(sources)
 
 
+def warm_outcomes(source):
+    """Each warm road's outcomes for the source: evaluate_expression and
+    evaluate called until the cache serves them, and a session with the
+    variables, whose third eval is the first served warm (the first sets `_`)."""
+    def guarded(call):
+        try:
+            return call()
+        except zerith.ExpressionError as error:
+            return ("error", error.message, error.position)
+        except zerith.ZerithError as error:
+            return ("error", str(error))
+
+    out = [guarded(lambda: outcome(zerith.evaluate_expression, source)) for _ in range(2)]
+    out += [guarded(lambda: repr(zerith.evaluate(source, VARIABLES))) for _ in range(2)]
+    session = zerith.Calculator()
+    for name, value in VARIABLES.items():
+        session.set(name, value)
+    out += [guarded(lambda: repr(session.eval(source))) for _ in range(3)]
+    return out
+
+
+def test_warm_roads_agree_with_the_tree_walk():
+    # With the straight-line roads off, a warm call finds its script by the
+    # full key and walks the tree: the reference for steps found by source.
+    sources = corpus()
+    _zerith._straight_line(False)
+    try:
+        walked = {s: warm_outcomes(s) for s in sources}
+    finally:
+        _zerith._straight_line(True)
+    mismatches = [(s, walked[s], got) for s in sources if (got := warm_outcomes(s)) != walked[s]]
+    assert mismatches == []
+
+
 # Operators over literals are computed when a script compiles; the ones that
 # fail must still fail at run time, after what runs before them.
 FOLDED = [
@@ -477,6 +511,59 @@ def test_frame_lookups_agree_on_every_road(source, cache_off):
         return
     for _ in range(2):
         assert frame_outcome(lambda s: program.evaluate(FRAME_VARIABLES), source) == expected
+
+
+# A warm call finds a script by its source, then must have exactly the names
+# and types it was cached for: one source met with others in turn.
+SHAPES = [
+    {"x": 1, "y": 2}, {"x": Decimal("1.5"), "y": 2}, {"x": 1, "y": 2}, {"x": zerith.Currency("2"), "y": 2},
+    {"y": 2, "x": 1, "z": 3}, {"x": 1}, {"x": [1, 2], "y": 2}, {"x": 1, "y": "a"}, {"x": 1, "y": 2},
+]
+
+
+def test_one_source_meets_other_names_and_types():
+    def outcomes():
+        out = []
+        for variables in SHAPES * 2:
+            try:
+                result = zerith.evaluate_expression("x * 2 + y", variables)
+                out.append((repr(result.value), result.category, result.variables))
+            except zerith.ExpressionError as error:
+                out.append((error.message, error.position))
+        return out
+
+    _zerith._straight_line(False)
+    try:
+        walked = outcomes()
+    finally:
+        _zerith._straight_line(True)
+    assert outcomes() == walked
+    assert walked[:3] == [("4", "int", ["x", "y"]), ("Decimal('5.0')", "decimal", ["x", "y"]), ("4", "int", ["x", "y"])]
+
+
+def test_warm_look_ups_leave_with_evicted_scripts():
+    # Scripts of one source for two types, then enough other sources to evict
+    # both: what finds them by source must leave with them (ASan watches).
+    for _ in range(2):
+        assert [zerith.evaluate("x + 1", {"x": x}) for x in (1, Decimal("1.5"))] == [2, Decimal("2.5")]
+        assert [zerith.evaluate(f"x + {n}", {"x": 1}) for n in range(1100)] == list(range(1, 1101))
+        assert [zerith.evaluate("x + 1", {"x": x}) for x in (Decimal("1.5"), 1)] == [Decimal("2.5"), 2]
+
+
+class Key(str):
+    """A name equal only to itself, so one dict can hold it twice."""
+
+    def __eq__(self, other):
+        return self is other
+
+    def __hash__(self):
+        return id(self)
+
+
+def test_a_name_given_twice_keeps_the_value_read_last():
+    for _ in range(2):
+        assert zerith.evaluate("x * 2", {Key("x"): 1, "x": 5}) == 10
+        assert zerith.evaluate("x * 2", {"x": 5, Key("x"): 1}) == 2
 
 
 @pytest.mark.parametrize(

@@ -4,7 +4,7 @@ numbers, quantities, percents and complex numbers, and their failures."""
 from decimal import ROUND_HALF_EVEN, ROUND_HALF_UP, Decimal, localcontext
 
 import pytest
-from hypothesis import given, settings
+from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
 import zerith
@@ -384,6 +384,7 @@ DIVISORS = st.one_of(st.integers(1, 12), st.integers(1, 2**64 + 5), st.integers(
 
 @settings(max_examples=300)
 @given(MANTISSAS, st.integers(0, 28), st.booleans(), DIVISORS, st.integers(0, 3), st.booleans())
+@example(2**96 - 1, 0, False, 2**96 - 1, 0, True)
 def test_division_gives_the_decimal_types_quotient(mantissa, scale, negative, divisor, divisor_scale, divisor_negative):
     # A whole divisor that divides the mantissa takes a shorter road than the
     # decimal type's own division; both must give the same digits and sign.
@@ -393,6 +394,9 @@ def test_division_gives_the_decimal_types_quotient(mantissa, scale, negative, di
         expected = zerith._zerith._decimal("div", format(a, "f"), format(b, "f"))
     except ValueError as error:
         expected = str(error)
+    if (mantissa, scale) == (divisor, divisor_scale) == (2**96 - 1, 0):
+        # Both are the infinity value, which the operator refuses to divide.
+        expected = "infinity divided by infinity is indeterminate"
 
     def quotient(b):
         try:

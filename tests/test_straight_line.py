@@ -1,7 +1,8 @@
 """Programs of operators over flat literals and variables run as straight-line
-steps; the tree walk is the reference. Generated expressions run both ways
-(`_zerith._straight_line(False)` turns the new road off) and must agree on
-values, types, errors, positions and step budgets."""
+steps, and so do warm calls of evaluate, evaluate_expression and a
+Calculator's eval; the tree walk is the reference. Generated expressions run
+both ways (`_zerith._straight_line(False)` turns the new roads off) and must
+agree on values, types, errors, positions and step budgets."""
 import random
 import threading
 from decimal import Decimal
@@ -115,6 +116,39 @@ def both_roads(program, variables):
     return lowered, walked
 
 
+def warm_outcomes(source, variables):
+    """evaluate_expression and evaluate called until the cache serves them, and
+    a session's eval until it does (its first eval sets `_`)."""
+    def guarded(call):
+        try:
+            return call()
+        except zerith.ExpressionError as error:
+            return ("error", error.message, error.position)
+        except zerith.ZerithError as error:
+            return ("error", str(error))
+
+    def expression():
+        result = zerith.evaluate_expression(source, variables)
+        return ("value", repr(result.value), type(result.value).__name__, result.category, result.variables)
+
+    session = zerith.Calculator()
+    for name, value in variables.items():
+        session.set(name, value)
+    roads = [expression] * 2 + [lambda: repr(zerith.evaluate(source, variables))] * 2 + [lambda: repr(session.eval(source))] * 3
+    return [guarded(road) for road in roads]
+
+
+def warm_both_ways(source, variables):
+    assert _zerith._straight_line() is True
+    lowered = warm_outcomes(source, variables)
+    _zerith._straight_line(False)
+    try:
+        walked = warm_outcomes(source, variables)
+    finally:
+        _zerith._straight_line(True)
+    return lowered, walked
+
+
 def test_corpus_lowers_all_but_equality():
     lowered = {source for source, program in CORPUS if program._lowered}
     # Equality reads its kept "=" rule and negates it, which only the tree walk does.
@@ -148,6 +182,13 @@ def test_errors_carry_the_failing_operator(source, message, position):
     assert both_roads(program, variables) == (("error", message, position),) * 2
 
 
+@pytest.mark.parametrize("sample", range(len(SAMPLES)))
+def test_warm_roads_agree_with_the_tree_walk(sample):
+    for source, _ in CORPUS:
+        lowered, walked = warm_both_ways(source, SAMPLES[sample])
+        assert lowered == walked, source
+
+
 # "$1 + $2 - cost" and "a * -5%": operators rebuilt over folded literals keep their rules.
 @pytest.mark.parametrize("source", ["price * 3", "(a + b) * 2 / 3", "-n + m * 2 - n // 3", "n", "1 + 2 * 3",
                                     "$1 + $2 - cost", "a * -5%"])
@@ -156,6 +197,14 @@ def test_step_budgets_stop_at_the_same_node(source):
         program = zerith.compile(source, TYPES, limits={"steps": steps})
         assert program._lowered
         assert len(set(both_roads(program, SAMPLES[0]))) == 1, steps
+
+
+@pytest.mark.parametrize("source", ["price * 3", "(a + b) * 2 / 3", "-n + m * 2 - n // 3", "n", "$1 + $2 - cost"])
+def test_warm_roads_stop_at_the_same_node(source):
+    for steps in range(8):
+        with zerith.limits(steps=steps):
+            lowered, walked = warm_both_ways(source, SAMPLES[0])
+        assert lowered == walked, steps
 
 
 def test_a_budget_of_the_surrounding_block_is_heard():

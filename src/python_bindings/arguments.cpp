@@ -67,15 +67,9 @@ bool bind(const Signature& signature, const std::vector<PyObject*>& positional,
 
 }  // namespace
 
-bool bind_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                   std::span<PyObject*> out) {
-    // Positional arguments that fit need no lists; anything else (keywords,
-    // too many or too few) takes the road that words the failures.
-    const auto given = static_cast<size_t>(nargs);
-    if (!kwnames && given <= signature.names.size() && given >= signature.required) {
-        for (size_t i = 0; i < out.size(); ++i) out[i] = i < given ? args[i] : nullptr;
-        return true;
-    }
+bool bind_fastcall_named(const Signature& signature, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                         std::span<PyObject*> out) {
+    // The road that words the failures.
     const Py_ssize_t positional_count = nargs;
     std::vector<PyObject*> positional(args, args + positional_count);
     std::vector<Keyword> keywords;

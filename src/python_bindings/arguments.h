@@ -19,10 +19,22 @@ struct Signature {
     size_t required;  // the first `required` names must be given
 };
 
+// bind_fastcall for a call with keywords, or with too many or too few arguments.
+bool bind_fastcall_named(const Signature& signature, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                         std::span<PyObject*> out);
+
 // Fills `out` (one borrowed slot per name, null when absent). False with a
-// TypeError set when the call does not fit the signature.
-bool bind_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
-                   PyObject* kwnames, std::span<PyObject*> out);
+// TypeError set when the call does not fit the signature. Inline: positional
+// arguments that fit, the usual call, need nothing else.
+inline bool bind_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames, std::span<PyObject*> out) {
+    const auto given = static_cast<size_t>(nargs);
+    if (!kwnames && given <= signature.names.size() && given >= signature.required) {
+        for (size_t i = 0; i < out.size(); ++i) out[i] = i < given ? args[i] : nullptr;
+        return true;
+    }
+    return bind_fastcall_named(signature, args, nargs, kwnames, out);
+}
 bool bind_tuple(const Signature& signature, PyObject* args, PyObject* kwargs, std::span<PyObject*> out);
 
 // TypeError "f() argument 'name' must be {expected}, not {type}".

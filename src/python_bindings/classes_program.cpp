@@ -1,7 +1,6 @@
 // Program: a source checked once against declared variable types, then run
 // as often as a host likes. zerith.compile() makes one.
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,9 +48,6 @@ struct ProgramObject {
 };
 
 PyTypeObject* PROGRAM_TYPE = nullptr;
-
-// Off only in the tests that hold the straight-line road to the tree walk.
-std::atomic<bool> straight_line_on{true};
 
 const Program& program_of(PyObject* self) { return *reinterpret_cast<ProgramObject*>(self)->program; }
 
@@ -247,7 +243,7 @@ PyObject* run_program(PyObject* self, const char* method, PyObject* const* args,
     restart_work(program.limits);
     // Initialised, not assigned: the value is built where it stays.
     std::optional<Result<Value>> value =
-        program.lowered && straight_line_on.load(std::memory_order_relaxed)
+        program.lowered && straight_line_enabled()
             ? program.lowered->run(std::span<const Value>(values.begin(), values.size()))
             : std::nullopt;
     if (!value) value.emplace(walk_tree(program, values));
@@ -352,8 +348,8 @@ bool add_program_class(PyObject* module) {
 PyObject* straight_line_hook(PyObject*, PyObject* args) {
     PyObject* enabled = nullptr;
     if (!read_switch(args, "_straight_line", enabled)) return nullptr;
-    const bool before = straight_line_on.load();
-    if (enabled != Py_None) straight_line_on.store(enabled == Py_True);
+    const bool before = straight_line_enabled();
+    if (enabled != Py_None) set_straight_line_enabled(enabled == Py_True);
     return PyBool_FromLong(before);
 }
 

@@ -34,10 +34,6 @@ PyObject* decimal_to_py(const Decimal& d);
 // may be a session's, which Python code run by the conversion could change.
 PyObject* variables_to_py(const VariableMap& variables);
 
-// `variables` of an entry function, a dict from str to value, into `frame`
-// (empty); false with an error set.
-bool py_variables_to_frame(PyObject* variables, VariableFrame& frame);
-
 // A list of `count` items, item i made by `make(i)` (a new reference or
 // null). The list is made at its final size and filled in place, and stays
 // out of the garbage collector's sight until full: Python code a conversion

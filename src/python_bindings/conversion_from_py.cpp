@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/small_vector.h"
 #include "python_bindings/boundary.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
@@ -295,37 +294,6 @@ std::optional<Decimal> py_any_to_decimal(PyObject* borrowed) {
         return double_to_decimal(binary);
     }
     return expected_number(object);
-}
-
-bool py_variables_to_frame(PyObject* variables, VariableFrame& frame) {
-    // Every name and value is held before any is converted: a value's own code
-    // may change the dict.
-    SmallVector<std::pair<PyRef, PyRef>, 4> items;
-    items.reserve(static_cast<size_t>(PyDict_Size(variables)));
-    PyObject* name = nullptr;
-    PyObject* object = nullptr;
-    Py_ssize_t cursor = 0;
-    while (PyDict_Next(variables, &cursor, &name, &object)) items.emplace_back(PyRef::borrow(name), PyRef::borrow(object));
-    // A few values go straight into their slots; many are collected and
-    // sorted at once by the frame.
-    constexpr size_t INSERTED = 8;
-    const bool direct = items.size() <= INSERTED;
-    VariableFrame::Slots slots;
-    if (!direct) slots.reserve(items.size());
-    for (const auto& [key, value] : items) {
-        if (!PyUnicode_Check(key.get())) {
-            PyErr_Format(PyExc_TypeError, "variable names must be str, not %s", type_name(key.get()).c_str());
-            return false;
-        }
-        auto text = utf8_of(key.get());
-        if (!text) return false;
-        auto converted = py_to_value(value.get());
-        if (!converted) return false;
-        if (direct) frame.insert_or_assign(*text, std::move(*converted));
-        else slots.emplace_back(std::string(*text), std::move(*converted));
-    }
-    if (!direct) frame = VariableFrame(std::move(slots));
-    return true;
 }
 
 }  // namespace zerith::bindings

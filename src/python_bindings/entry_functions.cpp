@@ -5,9 +5,11 @@
 
 #include "cli_style/render.h"
 #include "engine/evaluator/program_cache.h"
+#include "engine/evaluator/straight_line.h"
 #include "platform/terminal.h"
 #include "python_bindings/arguments.h"
 #include "python_bindings/boundary.h"
+#include "python_bindings/call_variables.h"
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
 #include "python_bindings/py_ref.h"
@@ -18,7 +20,7 @@ namespace {
 
 struct Request {
     std::string_view source;  // the caller's str
-    VariableFrame variables;
+    CallVariables variables;
 };
 
 // Both arguments are converted before any work is done, into `request`
@@ -36,16 +38,17 @@ bool read_request(const char* function, const char* source_name, PyObject* const
         raise_bad_argument(signature, 1, "dict or None", given[1]);
         return false;
     }
-    return py_variables_to_frame(given[1], request.variables);
+    return request.variables.read(given[1]);
 }
 
-CompiledPtr compile(const Request& request) {
-    return cached_compile(request.source, request.variables, builtins(), 0, nullptr, nullptr);
+CompiledPtr compile(const Request& request, const VariableFrame& variables) {
+    return cached_compile(request.source, variables, builtins(), 0, nullptr, nullptr);
 }
 
 std::optional<Evaluated> run(Request& request, RaiseError raise) {
-    CompiledPtr script = compile(request);
-    auto evaluated = run_compiled(*script, std::move(request.variables), builtins(), nullptr, nullptr);
+    VariableFrame variables = request.variables.frame();
+    CompiledPtr script = compile(request, variables);
+    auto evaluated = run_compiled(*script, std::move(variables), builtins(), nullptr, nullptr);
     if (!evaluated) {
         raise(evaluated.error(), request.source);
         return std::nullopt;
@@ -53,27 +56,41 @@ std::optional<Evaluated> run(Request& request, RaiseError raise) {
     return std::move(*evaluated);
 }
 
-// A run for its value alone; the script describes the value (type, names).
-struct ValueRun {
-    CompiledPtr script;
-    Value value;
-};
-
-std::optional<ValueRun> run_for_value(Request& request, RaiseError raise) {
-    CompiledPtr script = compile(request);
-    auto value = run_for_value(*script, Environment{std::move(request.variables), builtins()});
+// A run for its value alone, handed to `finish` with the script that
+// describes it (type, names); null with an error set (by `raise` for the
+// run's own error). A script cached for variables of these names and flat
+// kinds is found by its source and, when it lowered, runs as steps over the
+// values where they lie; anything else walks the tree against a frame.
+template <class Finish>
+PyObject* run_value(Request& request, RaiseError raise, Finish finish) {
+    const CallVariables& variables = request.variables;
+    WarmPtr warm = variables.flat() && straight_line_enabled()
+                       ? cached_warm(request.source, 0, variables.names(), variables.kinds())
+                       : nullptr;
+    // Initialised, not assigned: the value is built where it stays.
+    std::optional<Result<Value>> value = warm && warm->steps ? warm->steps->run(variables.values()) : std::nullopt;
+    CompiledPtr compiled;  // only when no warm script holds one
+    const CompiledScript* script = warm ? warm->script.get() : nullptr;
     if (!value) {
-        raise(value.error(), request.source);
-        return std::nullopt;
+        VariableFrame frame = request.variables.frame();
+        if (!script) {
+            compiled = compile(request, frame);
+            script = compiled.get();
+        }
+        value.emplace(run_for_value(*script, Environment{std::move(frame), builtins()}));
     }
-    return ValueRun{std::move(script), std::move(*value)};
+    if (!*value) {
+        raise(value->error(), request.source);
+        return nullptr;
+    }
+    return finish(*script, **value);
 }
 
 PyObject* evaluate(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Request request;
     if (!read_request("evaluate", "expression", args, nargs, kwnames, request)) return nullptr;
-    auto run = run_for_value(request, raise_zerith_error);
-    return run ? value_to_py(run->value) : nullptr;
+    return run_value(request, raise_zerith_error,
+                         [](const CompiledScript&, const Value& value) { return value_to_py(value); });
 }
 
 PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -99,15 +116,16 @@ PyObject* evaluate_script(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
 PyObject* evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Request request;
     if (!read_request("evaluate_expression", "expression", args, nargs, kwnames, request)) return nullptr;
-    auto run = run_for_value(request, raise_expression_error);
-    return run ? evaluated_result(run->value, result_type(*run->script), run->script->variables) : nullptr;
+    return run_value(request, raise_expression_error, [](const CompiledScript& script, const Value& value) {
+        return evaluated_result(value, result_type(script), script.variables);
+    });
 }
 
 // evaluate_expression by the simple road, which checks each statement as it goes.
 PyObject* reference_evaluate_expression(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Request request;
     if (!read_request("_reference_evaluate_expression", "expression", args, nargs, kwnames, request)) return nullptr;
-    auto evaluated = run_script_with(request.source, std::move(request.variables), builtins(), nullptr);
+    auto evaluated = run_script_with(request.source, request.variables.frame(), builtins(), nullptr);
     if (!evaluated) {
         raise_expression_error(evaluated.error(), request.source);
         return nullptr;
@@ -136,7 +154,7 @@ PyObject* program_cache_hook(PyObject*, PyObject* const* args, Py_ssize_t nargs,
 PyObject* check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Request request;
     if (!read_request("check", "expression", args, nargs, kwnames, request)) return nullptr;
-    auto type = compiled_type(*compile(request));
+    auto type = compiled_type(*compile(request, request.variables.frame()));
     if (!type) {
         raise_zerith_error(type.error(), request.source);
         return nullptr;
@@ -147,9 +165,9 @@ PyObject* check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
 PyObject* render(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Request request;
     if (!read_request("render", "expression", args, nargs, kwnames, request)) return nullptr;
-    auto run = run_for_value(request, raise_zerith_error);
-    if (!run) return nullptr;
-    return new_text(render_result(run->value, result_type(*run->script), terminal::colour_enabled()));
+    return run_value(request, raise_zerith_error, [](const CompiledScript& script, const Value& value) {
+        return new_text(render_result(value, result_type(script), terminal::colour_enabled()));
+    });
 }
 
 

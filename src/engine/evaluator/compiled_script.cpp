@@ -72,7 +72,7 @@ Result<Evaluated> run_compiled(const CompiledScript& script, VariableFrame varia
                                const ModuleLoader* loader, const ModuleSet* already_imported) {
     if (script.single) {
         TRY(Value value, run_for_value(script, Environment{std::move(variables), std::move(functions)}));
-        return Evaluated{std::move(value), script.types.front(), script.variables, std::nullopt, {}, {}, {}};
+        return single_run(script, std::move(value));
     }
     // Only declarations read the static environment and the imported modules.
     std::optional<TypeMap> types;
@@ -114,6 +114,10 @@ Result<Value> run_for_value(const CompiledScript& script, Environment&& env) {
     if (script.single) return evaluate_top(*std::get<ExpressionStmt>(script.statements.front()).expr, env);
     TRY(Evaluated run, run_compiled(script, std::move(env.variables), std::move(env.functions), nullptr, nullptr));
     return std::move(run.value);
+}
+
+Evaluated single_run(const CompiledScript& script, Value value) {
+    return Evaluated{std::move(value), script.types.front(), script.variables, std::nullopt, {}, {}, {}};
 }
 
 const Type& result_type(const CompiledScript& script) {

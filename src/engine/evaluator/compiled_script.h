@@ -44,6 +44,8 @@ Result<Evaluated> run_compiled(const CompiledScript& script, VariableFrame varia
 // has no bindings, declarations or imports to collect, so it is evaluated
 // straight against `env`.
 Result<Value> run_for_value(const CompiledScript& script, Environment&& env);
+// What a run of a `single` script that gave `value` reports.
+Evaluated single_run(const CompiledScript& script, Value value);
 // The type of a successful run's value.
 const Type& result_type(const CompiledScript& script);
 

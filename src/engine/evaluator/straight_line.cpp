@@ -1,5 +1,6 @@
 #include "engine/evaluator/straight_line.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/error/work_meter.h"
@@ -49,7 +50,8 @@ struct StraightLine::Lowering {
             return Lowered{{CONSTANT, static_cast<uint16_t>(out.constants_.size() - 1)}, kind};
         }
         if (const auto* id = std::get_if<Identifier>(&node.data)) {
-            for (size_t i = 0; i < names.size(); ++i)
+            // An operand's index is 16 bits wide.
+            for (size_t i = 0; i < std::min<size_t>(names.size(), UINT16_MAX + 1); ++i)
                 if (names[i] == id->name && kinds[i]) return Lowered{{INPUT, static_cast<uint16_t>(i)}, kinds[i]};
             return std::nullopt;
         }
@@ -91,16 +93,18 @@ std::optional<StraightLine> StraightLine::lower(const Node& root, std::span<cons
     return std::move(lowering.out);
 }
 
-std::optional<Result<Value>> StraightLine::run(std::span<const Value> inputs) const {
+// Inlined into each `run`, so reading an input is one load, not a call.
+template <class Input>
+[[gnu::always_inline]] inline std::optional<Result<Value>> StraightLine::run_over(const Input& input) const {
     // The whole run is charged at once, so it may only run where the tree
     // walk would meet no budget, poll or stop on the way.
     detail::WorkMeter& meter = detail::this_thread();
     if (meter.steps + charged_ >= meter.next_check) return std::nullopt;
     meter.steps += charged_;
     Registers registers;
-    const Value* const spaces[] = {inputs.data(), constants_.data()};
     auto read = [&](Operand operand) -> const Value& {
-        return operand.space == REGISTER ? *registers.results[operand.index] : spaces[operand.space][operand.index];
+        if (operand.space == REGISTER) return *registers.results[operand.index];
+        return operand.space == INPUT ? input(operand.index) : constants_[operand.index];
     };
     for (const Step& step : steps_) {
         const Value& left = read(step.left);
@@ -117,7 +121,19 @@ std::optional<Result<Value>> StraightLine::run(std::span<const Value> inputs) co
         if (!result) return Result<Value>(std::unexpected(at_position(std::move(result).error(), step.position)));
     }
     if (result_.space == REGISTER) return std::move(registers.results[result_.index]);
-    return Result<Value>(spaces[result_.space][result_.index]);
+    return Result<Value>(read(result_));
 }
+
+std::optional<Result<Value>> StraightLine::run(std::span<const Value> inputs) const {
+    return run_over([inputs](size_t i) -> const Value& { return inputs[i]; });
+}
+
+std::optional<Result<Value>> StraightLine::run(const VariableFrame& frame) const {
+    return run_over([&frame](size_t i) -> const Value& { return frame.begin()[i].second; });
+}
+
+std::atomic<bool> detail::straight_line_on{true};
+
+void set_straight_line_enabled(bool on) { detail::straight_line_on.store(on, std::memory_order_relaxed); }
 
 }  // namespace zerith

@@ -5,6 +5,7 @@
 // form does not cover, or a run it cannot finish the same way, goes there.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/parser/syntax_tree.h"
+#include "engine/values/variable_frame.h"
 
 namespace zerith {
 
@@ -32,6 +34,8 @@ public:
     // instead, the meter as it was: the step budget or a poll falls within
     // this run, or an operand's kind is not the one its rule was kept for.
     std::optional<Result<Value>> run(std::span<const Value> inputs) const;
+    // The same over the values of `frame`, read in its slots, in its order.
+    std::optional<Result<Value>> run(const VariableFrame& frame) const;
 
 private:
     enum Space : uint8_t { INPUT, CONSTANT, REGISTER };
@@ -47,10 +51,23 @@ private:
 
     struct Lowering;
 
+    // `input(i)`: the i-th input's value.
+    template <class Input>
+    std::optional<Result<Value>> run_over(const Input& input) const;
+
     std::vector<Value> constants_;
     std::vector<Step> steps_;
     Operand result_;
     uint64_t charged_ = 0;  // the steps the tree walk would charge
 };
+
+// Whether callers take the straight-line roads. On by default; the tests turn
+// it off to hold every road to the tree walk it replaces. Inline: every
+// program call asks.
+namespace detail {
+extern std::atomic<bool> straight_line_on;
+}  // namespace detail
+inline bool straight_line_enabled() { return detail::straight_line_on.load(std::memory_order_relaxed); }
+void set_straight_line_enabled(bool enabled);
 
 }  // namespace zerith

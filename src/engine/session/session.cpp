@@ -2,6 +2,7 @@
 
 #include "engine/evaluator/program_cache.h"
 #include "engine/session/session_check.h"
+#include "platform/small_vector.h"
 
 namespace zerith {
 
@@ -10,6 +11,34 @@ namespace {
 CompiledPtr compile_in(const Calculator& session, const VariableFrame& variables, std::string_view source) {
     return cached_compile(source, variables, session.functions, session.declarations_version,
                           session.module_loader.get(), &session.imported);
+}
+
+// The script cached for the source against the session's variables as they
+// are, when every one has a flat kind; never with a module loader, whose
+// scripts are not cached.
+WarmPtr find_warm(const Calculator& session, std::string_view source) {
+    if (session.module_loader || !straight_line_enabled()) return nullptr;
+    SmallVector<std::string_view, 4> names;
+    SmallVector<uint32_t, 4> kinds;
+    names.reserve(session.variables.size());
+    kinds.reserve(session.variables.size());
+    for (const auto& [name, value] : session.variables) {
+        const uint32_t kind = flat_kind(value);
+        if (!kind) return nullptr;
+        names.push_back(name);
+        kinds.push_back(kind);
+    }
+    return cached_warm(source, session.declarations_version, std::span(names.begin(), names.size()),
+                       std::span(kinds.begin(), kinds.size()));
+}
+
+// A single expression has no rebinding rules and changes nothing until
+// committed: its steps read the session's values in place, and only the
+// tree walk needs a copy of them.
+Result<Value> run_single(const Calculator& session, const WarmScript& warm) {
+    std::optional<Result<Value>> value = warm.steps ? warm.steps->run(session.variables) : std::nullopt;
+    if (value) return std::move(*value);
+    return run_for_value(*warm.script, Environment{session.variables, session.functions});
 }
 
 }  // namespace
@@ -40,6 +69,10 @@ Result<Type> check_in_session(const Calculator& session, std::string_view source
 }
 
 Result<SessionRun> run_in_session(const Calculator& session, std::string_view source) {
+    if (WarmPtr warm = find_warm(session, source); warm && warm->script->single) {
+        TRY(Value value, run_single(session, *warm));
+        return SessionRun{single_run(*warm->script, std::move(value)), warm->script};
+    }
     // The run works on its own copy of the session's variables.
     VariableFrame variables = session.variables;
     CompiledPtr script = compile_in(session, variables, source);
