@@ -18,11 +18,11 @@ std::optional<Lane> lane_of(const Value& v) {
 void push(TypedVector& out, const Value& v) {
     switch (out.lane) {
         case Lane::Int: out.ints.push_back(v.int_value()); break;
-        case Lane::Decimal: out.decimals.push_back(v.decimal_value()); break;
+        case Lane::Decimal: out.decimals.owned().push_back(v.decimal_value()); break;
         case Lane::Bool: out.bools.push_back(v.as<bool>()); break;
         case Lane::Quantity:
             out.kind = v.as<Quantity>().kind;
-            out.decimals.push_back(v.as<Quantity>().amount);
+            out.decimals.owned().push_back(v.as<Quantity>().amount);
             break;
         case Lane::Boxed: out.boxes.push_back(v); break;
     }
@@ -56,8 +56,8 @@ void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
     auto copy = [&](auto& to, const auto& from) { to.assign(from.begin() + offset, from.begin() + offset + count); };
     switch (cells.lane()) {
         case CellLane::Int: lane = Lane::Int, copy(ints, cells.ints()); return;
-        case CellLane::Decimal: lane = Lane::Decimal, copy(decimals, cells.decimals()); return;
-        case CellLane::Quantity: lane = Lane::Quantity, copy(decimals, cells.decimals()); return;
+        case CellLane::Decimal: lane = Lane::Decimal, decimals.view(cells.decimals().data() + offset, count); return;
+        case CellLane::Quantity: lane = Lane::Quantity, decimals.view(cells.decimals().data() + offset, count); return;
         case CellLane::Bool: lane = Lane::Bool, copy(bools, cells.bools()); return;
         case CellLane::Date:
         case CellLane::Text:
@@ -78,9 +78,9 @@ CellsPtr to_cells(TypedVector vector) {
     }
     switch (vector.lane) {
         case Lane::Int: return Cells::of_ints(std::move(vector.ints));
-        case Lane::Decimal: return Cells::of_decimals(std::move(vector.decimals));
+        case Lane::Decimal: return Cells::of_decimals(std::move(vector.decimals.owned()));
         case Lane::Bool: return Cells::of_bools(std::move(vector.bools));
-        case Lane::Quantity: return Cells::of_quantities(std::move(vector.decimals), vector.kind);
+        case Lane::Quantity: return Cells::of_quantities(std::move(vector.decimals.owned()), vector.kind);
         case Lane::Boxed: break;
     }
     return Cells::of(std::move(vector.boxes));
@@ -102,10 +102,10 @@ std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values)
             }
             break;
         case Lane::Decimal:
-            out.decimals.reserve(values.size());
+            out.decimals.owned().reserve(values.size());
             for (const Value& v : values) {
                 if (!v.is_decimal()) return std::nullopt;
-                out.decimals.push_back(v.decimal_value());
+                out.decimals.owned().push_back(v.decimal_value());
             }
             break;
         case Lane::Bool:
@@ -117,10 +117,10 @@ std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values)
             break;
         case Lane::Quantity:
             out.kind = values.front().as<Quantity>().kind;
-            out.decimals.reserve(values.size());
+            out.decimals.owned().reserve(values.size());
             for (const Value& v : values) {
                 if (!v.is<Quantity>() || v.as<Quantity>().kind != out.kind) return std::nullopt;
-                out.decimals.push_back(v.as<Quantity>().amount);
+                out.decimals.owned().push_back(v.as<Quantity>().amount);
             }
             break;
         case Lane::Boxed: {
@@ -168,8 +168,8 @@ size_t count_true(const TypedVector& flags) {
 
 namespace {
 
-template <class T>
-void append_picked(std::vector<T>& to, const std::vector<T>& from, size_t offset, size_t stride,
+template <class To, class From>
+void append_picked(To& to, const From& from, size_t offset, size_t stride,
                    std::span<const uint32_t> positions) {
     for (uint32_t p : positions) to.push_back(from[(offset + p) * stride]);
 }
@@ -189,7 +189,7 @@ void TypedVector::append_positions(const TypedVector& source, size_t offset, std
     switch (lane) {
         case Lane::Int: append_picked(ints, source.ints, offset, source.stride(), positions); break;
         case Lane::Decimal:
-        case Lane::Quantity: append_picked(decimals, source.decimals, offset, source.stride(), positions); break;
+        case Lane::Quantity: append_picked(decimals.owned(), source.decimals, offset, source.stride(), positions); break;
         case Lane::Bool: append_picked(bools, source.bools, offset, source.stride(), positions); break;
         case Lane::Boxed: append_picked(boxes, source.boxes, offset, source.stride(), positions); break;
     }
@@ -210,7 +210,7 @@ TypedVector TypedVector::slice(size_t offset, size_t count) const {
     switch (lane) {
         case Lane::Int: out.ints.assign(ints.begin() + from, ints.begin() + from + n); break;
         case Lane::Decimal:
-        case Lane::Quantity: out.decimals.assign(decimals.begin() + from, decimals.begin() + from + n); break;
+        case Lane::Quantity: out.decimals.owned().assign(decimals.begin() + from, decimals.begin() + from + n); break;
         case Lane::Bool: out.bools.assign(bools.begin() + from, bools.begin() + from + n); break;
         case Lane::Boxed: out.boxes.assign(boxes.begin() + from, boxes.begin() + from + n); break;
     }
@@ -225,8 +225,8 @@ bool continues(const TypedVector& v, const TypedVector& more) {
                more.sequence->start;
 }
 
-template <class T>
-void append_rows(std::vector<T>& to, const std::vector<T>& from, const TypedVector& more) {
+template <class To, class From>
+void append_rows(To& to, const From& from, const TypedVector& more) {
     if (more.constant) to.insert(to.end(), more.rows, from.front());
     else to.insert(to.end(), from.begin(), from.end());
 }
@@ -237,6 +237,8 @@ bool TypedVector::append(const TypedVector& more) {
     if (more.rows == 0) return rows == 0 || lane == more.lane;
     if (rows == 0 && !more.constant) {
         *this = more;
+        // Rows appended to outlive the window they may view.
+        decimals.owned();
         return true;
     }
     if (rows == 0) {
@@ -260,7 +262,7 @@ bool TypedVector::append(const TypedVector& more) {
     switch (lane) {
         case Lane::Int: append_rows(ints, more.ints, more); break;
         case Lane::Decimal:
-        case Lane::Quantity: append_rows(decimals, more.decimals, more); break;
+        case Lane::Quantity: append_rows(decimals.owned(), more.decimals, more); break;
         case Lane::Bool: append_rows(bools, more.bools, more); break;
         case Lane::Boxed: append_rows(boxes, more.boxes, more); break;
     }
@@ -273,7 +275,7 @@ void TypedVector::reserve(size_t total) {
     switch (lane) {
         case Lane::Int: reserve_large(ints, total); break;
         case Lane::Decimal:
-        case Lane::Quantity: reserve_large(decimals, total); break;
+        case Lane::Quantity: reserve_large(decimals.owned(), total); break;
         case Lane::Bool: reserve_large(bools, total); break;
         case Lane::Boxed: reserve_large(boxes, total); break;
     }
