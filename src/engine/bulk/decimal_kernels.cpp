@@ -96,22 +96,32 @@ bool stored(const Result<Decimal>& result, Decimal& out) {
     return true;
 }
 
-// The 96-bit roads, kept out of the loops.
-[[gnu::noinline]] bool wide_sum(const Decimal& x, const Decimal& y, bool negate, Decimal& out) {
+// The 96-bit roads, kept out of the loops. Operands go by value (in
+// registers), so a loop's constant operand never has its address taken and
+// stays in registers rather than being read from the stack every row.
+[[gnu::noinline]] bool wide_sum(Decimal x, Decimal y, bool negate, Decimal& out) {
     return stored(negate ? decimal_sub(x, y) : decimal_add(x, y), out);
 }
 
-[[gnu::noinline]] bool wide_product(const Decimal& x, const Decimal& y, Decimal& out) {
+[[gnu::noinline]] bool wide_product(Decimal x, Decimal y, Decimal& out) {
     return stored(decimal_mul(x, y), out);
 }
 
 // The amount as a quantity of `kind` holds it: rounded to its places.
-[[gnu::noinline]] bool quantity_amount(const Result<Decimal>& amount, QuantityKind kind, Decimal& out) {
+bool quantity_amount(const Result<Decimal>& amount, QuantityKind kind, Decimal& out) {
     if (!amount) return false;
     auto q = Quantity::make(*amount, kind);
     if (!q) return false;
     out = q->amount;
     return true;
+}
+
+[[gnu::noinline]] bool wide_quantity_sum(Decimal x, Decimal y, bool negate, QuantityKind kind, Decimal& out) {
+    return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, out);
+}
+
+[[gnu::noinline]] bool wide_quantity_product(Decimal x, Decimal y, QuantityKind kind, Decimal& out) {
+    return quantity_amount(decimal_mul(x, y), kind, out);
 }
 
 // A constant's mantissa at each scale a row can have, so a row compares with
@@ -241,7 +251,7 @@ std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const Typed
                 o = r;
                 return true;
             }
-            return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, o);
+            return wide_quantity_sum(x, y, negate, kind, o);
         });
     });
 }
@@ -260,7 +270,7 @@ std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, con
                 return true;
             }
         }
-        return quantity_amount(decimal_mul(x, y), kind, o);
+        return wide_quantity_product(x, y, kind, o);
     });
 }
 
