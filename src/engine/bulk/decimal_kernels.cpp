@@ -40,7 +40,6 @@ bool each_row(const Decimal* x, bool x_constant, const Decimal* y, bool y_consta
                     [out, row](const Decimal& p, const Decimal& q, size_t i) { return row(p, q, out[i]); });
 }
 
-
 // Whether the rows of `out` can go on the end of `result`; an empty result
 // takes out's lane.
 bool joins(TypedVector& result, const TypedVector& out) {

@@ -1,5 +1,7 @@
 #include "engine/bulk/typed_vector.h"
 
+#include <algorithm>
+
 #include "platform/huge_pages.h"
 
 namespace zerith {
@@ -48,6 +50,27 @@ std::optional<TypedVector> TypedVector::of_constant(const Value& v, size_t rows)
     return out;
 }
 
+namespace {
+
+// Lanes larger than this many bytes are read from beyond the cache.
+constexpr size_t IN_CACHE = size_t{2} << 20;
+
+// Rows viewed in place are read straight from the lane by the kernels. In a
+// lane larger than the cache, the window after them is asked for now, so it
+// is on its way while this one is worked on (measured: a kernel's loop
+// otherwise waits on memory, and copying the window first was faster);
+// in a smaller lane the requests only cost.
+void view_window(LaneRows<DecimalLane>& rows, const DecimalLane& lane, size_t offset, size_t count) {
+    rows.view(lane.data() + offset, count);
+    if (lane.size() * sizeof(Decimal) <= IN_CACHE) return;
+    const size_t next = std::min(lane.size(), offset + 2 * count);
+    const char* from = reinterpret_cast<const char*>(lane.data() + offset + count);
+    const char* to = reinterpret_cast<const char*>(lane.data() + next);
+    for (; from < to; from += 64) __builtin_prefetch(from, 0, 2);
+}
+
+}  // namespace
+
 void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
     rows = count;
     constant = false;
@@ -56,8 +79,8 @@ void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
     auto copy = [&](auto& to, const auto& from) { to.assign(from.begin() + offset, from.begin() + offset + count); };
     switch (cells.lane()) {
         case CellLane::Int: lane = Lane::Int, copy(ints, cells.ints()); return;
-        case CellLane::Decimal: lane = Lane::Decimal, decimals.view(cells.decimals().data() + offset, count); return;
-        case CellLane::Quantity: lane = Lane::Quantity, decimals.view(cells.decimals().data() + offset, count); return;
+        case CellLane::Decimal: lane = Lane::Decimal, view_window(decimals, cells.decimals(), offset, count); return;
+        case CellLane::Quantity: lane = Lane::Quantity, view_window(decimals, cells.decimals(), offset, count); return;
         case CellLane::Bool: lane = Lane::Bool, copy(bools, cells.bools()); return;
         case CellLane::Date:
         case CellLane::Text:
