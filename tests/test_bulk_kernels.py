@@ -430,9 +430,38 @@ def many_rows():
     "sort(t, [a] % 100)",
     'sort(t, [f], "desc")',
     "lookup(t, \"f\", groupby(t, \"f\", \"b\", \"sum\"), \"f\", \"sum_b\")",
+    # results written straight into the new column, over columns read in place
+    'extend(t, "n", [b] * 1.5 + [b])',
+    'extend(t, "n", [b] - [b] * [b])',
+    'extend(t, "n", -[b] * 2)',
+    'extend(t, "n", +[b] * 3)',
+    'extend(t, "n", if([c], [b], [b] * 2) + 0.5)',
+    'extend(t, "n", [a] + [b])',
+    "map(t::b, [_] * 0.5 + [_])",
+    "map(t::b, +[_])",
+    # a row in the last window overflows: no partial result, the element road's error
+    'extend(t, "n", [b] + if([g] = 4500, 3.97e28, 0.0) + 3.97e28)',
+    'extend(t, "n", [b] * if([g] = 4999, 10000000000000000000000000.0, 1.0) * 1000)',
 ])
 def test_tables_of_many_windows_agree(many_windows, source):
     assert_roads_agree(source, {"t": many_windows})
+
+
+def test_columns_read_in_place_are_never_written(many_windows):
+    """A session's table, read in place by kernels that negate, scale and
+    overwrite their operands, keeps its cells; a call failing in a late window
+    leaves the session as it was."""
+    session = zerith.Calculator()
+    session.set("t", many_windows)
+    before = session.eval("t")
+    session.eval('extend(t, "n", -[b])')
+    session.eval('extend(t, "n", +[b] * 3 - [b])')
+    session.eval("map(t::b, -[_] * 2)")
+    names = set(session.variables)
+    with pytest.raises(zerith.ZerithError, match="too large"):
+        session.eval('let u = extend(t, "n", [b] + if([g] = 4500, 3.97e28, 0.0) + 3.97e28)')
+    assert set(session.variables) == names
+    assert session.eval("t") == before
 
 
 # keys in one word with their row, in two, and (scaled past int64) as 128-bit integers

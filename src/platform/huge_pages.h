@@ -13,8 +13,8 @@ namespace zerith {
 void advise_huge_pages(const void* data, size_t bytes);
 
 // v.reserve(count), the new room advised.
-template <class T>
-void reserve_large(std::vector<T>& v, size_t count) {
+template <class T, class A>
+void reserve_large(std::vector<T, A>& v, size_t count) {
     if (count <= v.capacity()) return;
     v.reserve(count);
     advise_huge_pages(v.data(), v.capacity() * sizeof(T));

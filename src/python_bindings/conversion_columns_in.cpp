@@ -45,8 +45,8 @@ T element(std::string_view data, size_t index) {
 // `add(raw, values)` appends one cell's value in place; false with an error set.
 // Room for `count` values, in huge pages when large.
 template <class T>
-std::vector<T> column_of(size_t count) {
-    std::vector<T> values;
+LaneVector<T> column_of(size_t count) {
+    LaneVector<T> values;
     reserve_large(values, count);
     return values;
 }
@@ -54,13 +54,13 @@ std::vector<T> column_of(size_t count) {
 // `convert(raw)` gives one cell's element, or nullopt with an error set.
 template <class T, class Convert>
 auto fixed_width(std::string_view data, Py_ssize_t& failed_row, Convert convert)
-    -> std::optional<std::vector<typename std::invoke_result_t<Convert, T>::value_type>> {
+    -> std::optional<LaneVector<typename std::invoke_result_t<Convert, T>::value_type>> {
     using Out = typename std::invoke_result_t<Convert, T>::value_type;
     if (data.size() % sizeof(T)) {
         PyErr_SetString(PyExc_ValueError, "a column buffer's size must be a whole number of cells");
         return std::nullopt;
     }
-    std::vector<Out> values = column_of<Out>(data.size() / sizeof(T));
+    LaneVector<Out> values = column_of<Out>(data.size() / sizeof(T));
     for (size_t row = 0; row < data.size() / sizeof(T); ++row) {
         std::optional<Out> out = convert(element<T>(data, row));
         if (!out) {
@@ -72,8 +72,8 @@ auto fixed_width(std::string_view data, Py_ssize_t& failed_row, Convert convert)
     return values;
 }
 
-template <class T>
-std::optional<CellsPtr> cells_of(std::optional<std::vector<T>> elements, CellsPtr (*make)(std::vector<T>)) {
+template <class Lane>
+std::optional<CellsPtr> cells_of(std::optional<Lane> elements, CellsPtr (*make)(Lane)) {
     if (!elements) return std::nullopt;
     return make(std::move(*elements));
 }

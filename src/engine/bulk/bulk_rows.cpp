@@ -1,6 +1,7 @@
 #include "engine/bulk/bulk_rows.h"
 
 #include <array>
+#include <type_traits>
 
 #include "engine/bulk/bulk_budget.h"
 #include "engine/bulk/bulk_switch.h"
@@ -15,13 +16,18 @@ namespace {
 
 // Runs `expression` over `columns` under the meter, handing each window's
 // result and first row to `take` (false gives up), which fills `answer`.
+// Results gathered in a lane are handed to the kernels too, so the last one
+// can write its rows there itself.
 template <class Answer, class Take>
 std::optional<Answer> run_charged(RowColumns& columns, const Node& expression, const Environment& env, Answer answer,
                                   Take take) {
+    TypedVector* result = nullptr;
+    if constexpr (std::is_same_v<Answer, TypedVector>) result = &answer;
     BulkAttempt attempt;
     bool ran = attempt.charge_steps(columns.rows() * row_steps(expression)) &&
-               run_windows(expression, env, columns,
-                           [&](TypedVector& result, size_t offset) { return take(answer, result, offset); });
+               run_windows(
+                   expression, env, columns,
+                   [&](TypedVector& window, size_t offset) { return take(answer, window, offset); }, result);
     if (!ran) return std::nullopt;
     attempt.commit();
     return answer;
@@ -65,11 +71,11 @@ std::optional<RowColumns> element_columns(const Value& source) {
 // The expression's results over every row, in one lane where they allow.
 std::optional<CellsPtr> lane_results(RowColumns& columns, const Node& expression, const Environment& env) {
     const size_t rows = columns.rows();
-    auto results = run_charged(columns, expression, env, TypedVector{}, [rows](TypedVector& all, TypedVector& window, size_t) {
-        const bool first = all.rows == 0;
-        if (!all.append(window)) return false;
+    auto results = run_charged(columns, expression, env, TypedVector{}, [rows](TypedVector& all, TypedVector& window, size_t offset) {
+        // A window in_result is on the end of `all` already.
+        if (!window.in_result && !all.append(window)) return false;
         // The first window fixes the lane: room for every row at once, not by doubling.
-        if (first) all.reserve(rows);
+        if (offset == 0) all.reserve(rows);
         return true;
     });
     if (!results) return std::nullopt;

@@ -10,54 +10,82 @@ namespace zerith {
 
 namespace {
 
-// `row(x, y, out)` over every row, with the strides fixed at compile time so a
-// constant operand is read once; false as soon as a row gives up. `out` may
-// be the buffer of x or y: a row reads its operands before writing.
-template <class Out, class Row>
-bool each_row(const Decimal* x, bool x_constant, const Decimal* y, bool y_constant, size_t n, Out* out, Row row) {
-    if (x_constant && y_constant) return row(x[0], y[0], out[0]);
+// `step(x, y, i)` over every row i, with the strides fixed at compile time so
+// a constant operand is read once; false as soon as a row gives up.
+template <class Step>
+bool each_row(const Decimal* x, bool x_constant, const Decimal* y, bool y_constant, size_t n, Step step) {
+    if (x_constant && y_constant) return step(x[0], y[0], 0);
     if (y_constant) {
         const Decimal c = y[0];
         for (size_t i = 0; i < n; ++i)
-            if (!row(x[i], c, out[i])) return false;
+            if (!step(x[i], c, i)) return false;
         return true;
     }
     if (x_constant) {
         const Decimal c = x[0];
         for (size_t i = 0; i < n; ++i)
-            if (!row(c, y[i], out[i])) return false;
+            if (!step(c, y[i], i)) return false;
         return true;
     }
     for (size_t i = 0; i < n; ++i)
-        if (!row(x[i], y[i], out[i])) return false;
+        if (!step(x[i], y[i], i)) return false;
     return true;
 }
 
+// `row(x, y, out[i])` over every row. `out` may be the buffer of x or y: a
+// row reads its operands before writing.
 template <class Out, class Row>
-bool each_row(const TypedVector& a, const TypedVector& b, Out* out, Row row) {
-    return each_row(a.decimals.data(), a.constant, b.decimals.data(), b.constant, a.rows, out, row);
+bool each_row(const Decimal* x, bool x_constant, const Decimal* y, bool y_constant, size_t n, Out* out, Row row) {
+    return each_row(x, x_constant, y, y_constant, n,
+                    [out, row](const Decimal& p, const Decimal& q, size_t i) { return row(p, q, out[i]); });
 }
 
-// Room for the result rows: the spare operand's own buffer when there is one,
-// else a copy of an operand's rows, one memcpy, where resizing would
-// construct every element in a loop of narrow stores; each row is
-// overwritten either way.
-void make_room(std::vector<Decimal>& out, const TypedVector& a, const TypedVector& b, std::vector<Decimal>* spare) {
-    if (spare) out = std::move(*spare);
-    else if (!a.constant) out = a.decimals;
-    else if (!b.constant) out = b.decimals;
-    else out.resize(1);
+// Whether the rows of `out` can go on the end of `result`; an empty result
+// takes out's lane.
+bool joins(TypedVector& result, const TypedVector& out) {
+    if (out.constant) return false;
+    if (result.rows == 0) {
+        result = TypedVector{};
+        result.lane = out.lane;
+        result.kind = out.kind;
+        return true;
+    }
+    return result.lane == out.lane && (out.lane != Lane::Quantity || result.kind == out.kind) && !result.constant &&
+           !result.sequence;
+}
+
+// The rows written straight onto the end of `result`, into the room it
+// reserved for every row: no window buffer between, no zero fill. When a row
+// gives up, the rows from it on are left unwritten; the attempt then drops
+// the whole result.
+template <class Row>
+bool append_rows(const Decimal* x, bool x_constant, const Decimal* y, bool y_constant, size_t n,
+                 TypedVector& result, Row row) {
+    DecimalLane& rows = result.decimals.owned();
+    const size_t start = rows.size();
+    rows.resize(start + n);
+    result.rows += n;
+    return each_row(x, x_constant, y, y_constant, n, rows.data() + start, row);
 }
 
 template <class Row>
-std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector& b, Lane lane,
-                                        std::vector<Decimal>* spare, Row row) {
+std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector& b, Lane lane, QuantityKind kind,
+                                        DecimalRoom room, Row row) {
     TypedVector out = kernel_output(a, b, lane);
+    out.kind = kind;
     // Read before the room is made: a moved buffer keeps its address.
     const Decimal* x = a.decimals.data();
     const Decimal* y = b.decimals.data();
-    make_room(out.decimals, a, b, spare);
-    if (!each_row(x, a.constant, y, b.constant, a.rows, out.decimals.data(), row)) return std::nullopt;
+    if (room.result && joins(*room.result, out)) {
+        if (!append_rows(x, a.constant, y, b.constant, a.rows, *room.result, row)) return std::nullopt;
+        out.in_result = true;
+        return out;
+    }
+    // Over the spare operand's own buffer when there is one. Sizing writes no row.
+    DecimalLane& rows = out.decimals.owned();
+    if (room.spare) rows = std::move(*room.spare);
+    rows.resize(out.constant ? 1 : out.rows);
+    if (!each_row(x, a.constant, y, b.constant, a.rows, rows.data(), row)) return std::nullopt;
     return out;
 }
 
@@ -67,22 +95,32 @@ bool stored(const Result<Decimal>& result, Decimal& out) {
     return true;
 }
 
-// The 96-bit roads, kept out of the loops.
-[[gnu::noinline]] bool wide_sum(const Decimal& x, const Decimal& y, bool negate, Decimal& out) {
+// The 96-bit roads, kept out of the loops. Operands go by value (in
+// registers), so a loop's constant operand never has its address taken and
+// stays in registers rather than being read from the stack every row.
+[[gnu::noinline]] bool wide_sum(Decimal x, Decimal y, bool negate, Decimal& out) {
     return stored(negate ? decimal_sub(x, y) : decimal_add(x, y), out);
 }
 
-[[gnu::noinline]] bool wide_product(const Decimal& x, const Decimal& y, Decimal& out) {
+[[gnu::noinline]] bool wide_product(Decimal x, Decimal y, Decimal& out) {
     return stored(decimal_mul(x, y), out);
 }
 
 // The amount as a quantity of `kind` holds it: rounded to its places.
-[[gnu::noinline]] bool quantity_amount(const Result<Decimal>& amount, QuantityKind kind, Decimal& out) {
+bool quantity_amount(const Result<Decimal>& amount, QuantityKind kind, Decimal& out) {
     if (!amount) return false;
     auto q = Quantity::make(*amount, kind);
     if (!q) return false;
     out = q->amount;
     return true;
+}
+
+[[gnu::noinline]] bool wide_quantity_sum(Decimal x, Decimal y, bool negate, QuantityKind kind, Decimal& out) {
+    return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, out);
+}
+
+[[gnu::noinline]] bool wide_quantity_product(Decimal x, Decimal y, QuantityKind kind, Decimal& out) {
+    return quantity_amount(decimal_mul(x, y), kind, out);
 }
 
 // A constant's mantissa at each scale a row can have, so a row compares with
@@ -152,7 +190,7 @@ std::optional<TypedVector> ordered(const TypedVector& a, const TypedVector& b, A
         else ordered_against<false>(a, b.decimals[0], out.bools.data(), accept);
         return out;
     }
-    each_row(a, b, out.bools.data(), [accept](const Decimal& x, const Decimal& y, uint8_t& o) {
+    each_row(a.decimals.data(), a.constant, b.decimals.data(), b.constant, a.rows, out.bools.data(), [accept](const Decimal& x, const Decimal& y, uint8_t& o) {
         std::strong_ordering order = std::strong_ordering::equal;
         if (!decimal_compare64(x, y, order)) order = decimal_compare(x, y);
         o = accept(order);
@@ -169,8 +207,9 @@ const TypedVector& as_decimals(const TypedVector& v, TypedVector& scratch) {
     scratch.lane = Lane::Decimal;
     scratch.rows = v.rows;
     scratch.constant = v.constant;
-    scratch.decimals.reserve(v.ints.size());
-    for (int64_t n : v.ints) scratch.decimals.push_back(Decimal::from_int(n));
+    DecimalLane& rows = scratch.decimals.owned();
+    rows.reserve(v.ints.size());
+    for (int64_t n : v.ints) rows.push_back(Decimal::from_int(n));
     return scratch;
 }
 
@@ -182,18 +221,17 @@ auto with_negate(bool negate, Rows rows) {
 }
 
 std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
-                                               std::vector<Decimal>* spare) {
+                                               DecimalRoom room) {
     return with_negate(negate, [&](auto negated) {
-        return decimal_rows(a, b, Lane::Decimal, spare, [](const Decimal& x, const Decimal& y, Decimal& o) {
+        return decimal_rows(a, b, Lane::Decimal, QuantityKind::Currency, room, [](const Decimal& x, const Decimal& y, Decimal& o) {
             constexpr bool negate = decltype(negated)::value;
             return decimal_add64(x, y, negate, o) || wide_sum(x, y, negate, o);
         });
     });
 }
 
-std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b,
-                                                   std::vector<Decimal>* spare) {
-    return decimal_rows(a, b, Lane::Decimal, spare, [](const Decimal& x, const Decimal& y, Decimal& o) {
+std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b, DecimalRoom room) {
+    return decimal_rows(a, b, Lane::Decimal, QuantityKind::Currency, room, [](const Decimal& x, const Decimal& y, Decimal& o) {
         return decimal_mul64(x, y, o) || wide_product(x, y, o);
     });
 }
@@ -203,26 +241,24 @@ std::optional<TypedVector> decimal_order_kernel(std::string_view op, const Typed
 }
 
 std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
-                                               QuantityKind kind, std::vector<Decimal>* spare) {
+                                               QuantityKind kind, DecimalRoom room) {
     const uint32_t places = quantity_places(kind);
-    auto out = with_negate(negate, [&](auto negated) {
-        return decimal_rows(a, b, Lane::Quantity, spare, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+    return with_negate(negate, [&](auto negated) {
+        return decimal_rows(a, b, Lane::Quantity, kind, room, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
             constexpr bool negate = decltype(negated)::value;
             if (Decimal r; decimal_add64(x, y, negate, r) && r.scale <= places) {
                 o = r;
                 return true;
             }
-            return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, o);
+            return wide_quantity_sum(x, y, negate, kind, o);
         });
     });
-    if (out) out->kind = kind;
-    return out;
 }
 
 std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, const TypedVector& numbers,
-                                                 QuantityKind kind, std::vector<Decimal>* spare) {
+                                                 QuantityKind kind, DecimalRoom room) {
     const uint32_t places = quantity_places(kind);
-    auto out = decimal_rows(amounts, numbers, Lane::Quantity, spare, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+    return decimal_rows(amounts, numbers, Lane::Quantity, kind, room, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
         // An amount's product fits 64 bits or takes the exact road: it is rounded here only from 64 bits.
         uint64_t product = 0;
         const uint32_t scale = x.scale + y.scale;
@@ -233,10 +269,8 @@ std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, con
                 return true;
             }
         }
-        return quantity_amount(decimal_mul(x, y), kind, o);
+        return wide_quantity_product(x, y, kind, o);
     });
-    if (out) out->kind = kind;
-    return out;
 }
 
 }  // namespace zerith

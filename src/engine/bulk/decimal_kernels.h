@@ -16,22 +16,27 @@ namespace zerith {
 // (written out) widened into `scratch`.
 const TypedVector& as_decimals(const TypedVector& v, TypedVector& scratch);
 
-// The arithmetic kernels write their rows over `spare` when it is not null:
-// the buffer of an operand (a or b) that nothing reads after this kernel.
+// Where an arithmetic kernel puts its rows: over `spare` when it is not null,
+// the buffer of an operand (a or b) that nothing reads after this kernel; or,
+// when `result` is not null and holds rows of the same lane (or none), on the
+// end of it, the returned vector then marked in_result.
+struct DecimalRoom {
+    DecimalLane* spare = nullptr;
+    TypedVector* result = nullptr;
+};
 
 // a + b, or a - b with `negate`; both decimal vectors of as many rows.
 std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
-                                               std::vector<Decimal>* spare);
-std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b,
-                                                   std::vector<Decimal>* spare);
+                                               DecimalRoom room);
+std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b, DecimalRoom room);
 // A comparison ("=", "<>", "<", "<=", ">", ">=") of each row's pair.
 std::optional<TypedVector> decimal_order_kernel(std::string_view op, const TypedVector& a, const TypedVector& b);
 
 // Quantities of `kind`: amounts added (subtracted), or amounts scaled by a
 // decimal vector, each result rounded to the kind's places.
 std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
-                                               QuantityKind kind, std::vector<Decimal>* spare);
+                                               QuantityKind kind, DecimalRoom room);
 std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, const TypedVector& numbers,
-                                                 QuantityKind kind, std::vector<Decimal>* spare);
+                                                 QuantityKind kind, DecimalRoom room);
 
 }  // namespace zerith

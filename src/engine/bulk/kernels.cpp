@@ -44,10 +44,11 @@ template <class Op>
 std::optional<TypedVector> decimal_arith(const TypedVector& a, const TypedVector& b, Op op) {
     TypedVector out = kernel_output(a, b, Lane::Decimal);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
-    out.decimals.resize(n);
+    DecimalLane& rows = out.decimals.owned();
+    rows.resize(n);
     const Decimal* x = a.decimals.data();
     const Decimal* y = b.decimals.data();
-    Decimal* o = out.decimals.data();
+    Decimal* o = rows.data();
     for (size_t i = 0; i < n; ++i) {
         std::optional<Decimal> r = op(x[i * sa], y[i * sb]);
         if (!r) return std::nullopt;
@@ -161,11 +162,12 @@ constexpr auto remainders = [](int64_t a, int64_t b, int64_t* o) { return int_re
 std::optional<TypedVector> boxed_power(const TypedVector& a, const TypedVector& b) {
     TypedVector out = kernel_output(a, b, Lane::Decimal);
     size_t n = width(out), sa = a.stride(), sb = b.stride();
-    out.decimals.reserve(n);
+    DecimalLane& rows = out.decimals.owned();
+    rows.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         auto r = numeric_power(a.boxed(i * sa), b.boxed(i * sb));
         if (!r || !r->is_decimal()) return std::nullopt;
-        out.decimals.push_back(r->decimal_value());
+        rows.push_back(r->decimal_value());
     }
     return out;
 }
@@ -192,11 +194,11 @@ std::optional<TypedVector> regathered(size_t n, size_t rows, bool constant, Appl
 // The decimals of an operand (`v`, read as `read`) whose buffer the result
 // may take. A kernel handed it is the last word on its pair: once it fails,
 // the operand may be half overwritten.
-std::vector<Decimal>* spare_of(TypedVector& v, const TypedVector& read) {
-    return &read == &v && v.spare && !v.constant ? &v.decimals : nullptr;
+DecimalLane* spare_of(TypedVector& v, const TypedVector& read) {
+    return &read == &v && v.spare && !v.constant ? &v.decimals.owned() : nullptr;
 }
 
-std::vector<Decimal>* spare_of(TypedVector& a, const TypedVector& x, TypedVector& b, const TypedVector& y) {
+DecimalLane* spare_of(TypedVector& a, const TypedVector& x, TypedVector& b, const TypedVector& y) {
     if (auto* spare = spare_of(a, x)) return spare;
     return spare_of(b, y);
 }
@@ -204,12 +206,13 @@ std::vector<Decimal>* spare_of(TypedVector& a, const TypedVector& x, TypedVector
 // Quantities as the operator table combines them: amounts of one kind added
 // or subtracted, or a currency or tonnage amount scaled by a number, giving
 // that kernel's answer. nullopt for other pairs.
-std::optional<std::optional<TypedVector>> quantity_arith(std::string_view op, TypedVector& a, TypedVector& b) {
+std::optional<std::optional<TypedVector>> quantity_arith(std::string_view op, TypedVector& a, TypedVector& b,
+                                                         TypedVector* result) {
     const bool numeric_a = a.lane == Lane::Int || a.lane == Lane::Decimal;
     const bool numeric_b = b.lane == Lane::Int || b.lane == Lane::Decimal;
     QuantityKind kind = a.lane == Lane::Quantity ? a.kind : b.kind;
     if ((op == "+" || op == "-") && a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind)
-        return quantity_sum_kernel(a, b, op == "-", kind, spare_of(a, a, b, b));
+        return quantity_sum_kernel(a, b, op == "-", kind, {spare_of(a, a, b, b), result});
     if (op == "*" && kind != QuantityKind::Percent &&
         ((a.lane == Lane::Quantity && numeric_b) || (numeric_a && b.lane == Lane::Quantity))) {
         a.materialise();
@@ -217,8 +220,8 @@ std::optional<std::optional<TypedVector>> quantity_arith(std::string_view op, Ty
         TypedVector x_scratch, y_scratch;
         const TypedVector& x = as_decimals(a, x_scratch);
         const TypedVector& y = as_decimals(b, y_scratch);
-        std::vector<Decimal>* spare = spare_of(a, x, b, y);
-        return a.lane == Lane::Quantity ? quantity_scale_kernel(x, y, kind, spare) : quantity_scale_kernel(y, x, kind, spare);
+        const DecimalRoom room{spare_of(a, x, b, y), result};
+        return a.lane == Lane::Quantity ? quantity_scale_kernel(x, y, kind, room) : quantity_scale_kernel(y, x, kind, room);
     }
     return std::nullopt;
 }
@@ -258,11 +261,11 @@ bool is_comparison(std::string_view op) {
     return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
 }
 
-std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, TypedVector& b) {
+std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, TypedVector& b, TypedVector* result) {
     bool quantities = a.lane == Lane::Quantity || b.lane == Lane::Quantity;
     bool same_quantities = a.lane == Lane::Quantity && b.lane == Lane::Quantity && a.kind == b.kind;
     if (quantities && !is_comparison(op) && a.lane != Lane::Boxed && b.lane != Lane::Boxed)
-        if (auto combined = quantity_arith(op, a, b)) return std::move(*combined);
+        if (auto combined = quantity_arith(op, a, b, result)) return std::move(*combined);
     if (a.lane == Lane::Boxed || b.lane == Lane::Boxed || (quantities && !(same_quantities && is_comparison(op))))
         return general_binary(op, a, b);
     if (is_comparison(op)) {
@@ -287,8 +290,8 @@ std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& a, Ty
     TypedVector x_scratch, y_scratch;
     const TypedVector& x = as_decimals(a, x_scratch);
     const TypedVector& y = as_decimals(b, y_scratch);
-    if (op == "+" || op == "-") return decimal_sum_kernel(x, y, op == "-", spare_of(a, x, b, y));
-    if (op == "*") return decimal_product_kernel(x, y, spare_of(a, x, b, y));
+    if (op == "+" || op == "-") return decimal_sum_kernel(x, y, op == "-", {spare_of(a, x, b, y), result});
+    if (op == "*") return decimal_product_kernel(x, y, {spare_of(a, x, b, y), result});
     if (op == "/") return decimal_arith(x, y, divide);
     if (op == "//") return decimal_arith(x, y, floor_divide);
     if (op == "%") return decimal_arith(x, y, remainder);
@@ -301,7 +304,7 @@ std::optional<TypedVector> unary_kernel(std::string_view op, TypedVector& v) {
     if (op == "+") return v;
     if (v.lane == Lane::Decimal) {
         TypedVector out = v;
-        for (Decimal& d : out.decimals) d = decimal_negate(d);
+        for (Decimal& d : out.decimals.owned()) d = decimal_negate(d);
         return out;
     }
     TypedVector zero = *TypedVector::of_constant(Value::integer(0), v.rows);
@@ -343,7 +346,7 @@ std::optional<TypedVector> select_kernel(const TypedVector& c, TypedVector& then
         switch (out.lane) {
             case Lane::Int: out.ints.push_back(from.ints[at]); break;
             case Lane::Decimal:
-            case Lane::Quantity: out.decimals.push_back(from.decimals[at]); break;
+            case Lane::Quantity: out.decimals.owned().push_back(from.decimals[at]); break;
             case Lane::Bool: out.bools.push_back(from.bools[at]); break;
             case Lane::Boxed: out.boxes.push_back(from.boxes[at]); break;
         }

@@ -16,7 +16,10 @@ namespace zerith {
 // The output of a kernel over `a` and `b`, without rows yet: constant only when both are.
 TypedVector kernel_output(const TypedVector& a, const TypedVector& b, Lane lane);
 
-std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& left, TypedVector& right);
+// A decimal or quantity kernel may append its rows straight to `result`
+// (see DecimalRoom), marking what it returns in_result.
+std::optional<TypedVector> binary_kernel(std::string_view op, TypedVector& left, TypedVector& right,
+                                         TypedVector* result = nullptr);
 // "-" and "+".
 std::optional<TypedVector> unary_kernel(std::string_view op, TypedVector& operand);
 // not(), and(), or() over boolean vectors.

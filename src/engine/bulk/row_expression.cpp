@@ -63,7 +63,9 @@ bool pure(const Node& node, const Environment& env, int depth) {
 
 class Runner {
 public:
-    Runner(const Environment& env, RowColumns& columns) : env_(env), columns_(columns) {}
+    // A decimal kernel at the root of `root` may append its rows to `result`.
+    Runner(const Environment& env, RowColumns& columns, const Node& root, TypedVector* result)
+        : env_(env), columns_(columns), root_(&root), result_(result) {}
 
     std::optional<VectorPtr> run(const Node& node) {
         if (node.is<Literal>()) return constant(node.as<Literal>().value);
@@ -121,7 +123,8 @@ private:
             const auto& op = spine.applied(i).as<BinaryOp>();
             auto right = run(*op.right);
             if (!right) return std::nullopt;
-            acc = wrap(binary_kernel(op.op, handed(*acc), handed(*right)));
+            TypedVector* result = &node == root_ && i + 1 == spine.size() ? result_ : nullptr;
+            acc = wrap(binary_kernel(op.op, handed(*acc), handed(*right), result));
         }
         return acc;
     }
@@ -148,6 +151,8 @@ private:
 
     const Environment& env_;
     RowColumns& columns_;
+    const Node* root_;
+    TypedVector* result_;
 };
 
 }  // namespace
@@ -230,8 +235,9 @@ uint64_t row_steps(const Node& expression) {
     return steps;
 }
 
-std::optional<VectorPtr> run_row_expression(const Node& expression, const Environment& env, RowColumns& columns) {
-    return Runner(env, columns).run(expression);
+std::optional<VectorPtr> run_row_expression(const Node& expression, const Environment& env, RowColumns& columns,
+                                            TypedVector* result) {
+    return Runner(env, columns, expression, result).run(expression);
 }
 
 }  // namespace zerith

@@ -66,17 +66,22 @@ bool is_pure_row_expression(const Node& expression, const Environment& env);
 // The steps the element road charges for one row of `expression`, or more.
 uint64_t row_steps(const Node& expression);
 // The expression's value for every row of the current window; nullopt when
-// some row fails or a value has no kernel.
-std::optional<VectorPtr> run_row_expression(const Node& expression, const Environment& env, RowColumns& columns);
+// some row fails or a value has no kernel. With `result`, the last kernel may
+// append the window's rows to it instead (a decimal or quantity kernel does
+// when the lanes agree), and what comes back is marked in_result.
+std::optional<VectorPtr> run_row_expression(const Node& expression, const Environment& env, RowColumns& columns,
+                                            TypedVector* result = nullptr);
 
 // Runs `expression` over all rows a window at a time, handing each result and
 // its first row to `take`; false when a window fails or `take` gives up.
+// `result` as for run_row_expression.
 template <class Take>
-bool run_windows(const Node& expression, const Environment& env, RowColumns& columns, Take take) {
+bool run_windows(const Node& expression, const Environment& env, RowColumns& columns, Take take,
+                 TypedVector* result = nullptr) {
     for (size_t offset = 0; offset < columns.rows(); offset += WINDOW_ROWS) {
         columns.set_window(offset, std::min(WINDOW_ROWS, columns.rows() - offset));
-        auto result = run_row_expression(expression, env, columns);
-        if (!result || !take(**result, offset)) return false;
+        auto result_window = run_row_expression(expression, env, columns, result);
+        if (!result_window || !take(**result_window, offset)) return false;
     }
     return true;
 }

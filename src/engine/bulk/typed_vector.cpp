@@ -1,5 +1,7 @@
 #include "engine/bulk/typed_vector.h"
 
+#include <algorithm>
+
 #include "platform/huge_pages.h"
 
 namespace zerith {
@@ -18,11 +20,11 @@ std::optional<Lane> lane_of(const Value& v) {
 void push(TypedVector& out, const Value& v) {
     switch (out.lane) {
         case Lane::Int: out.ints.push_back(v.int_value()); break;
-        case Lane::Decimal: out.decimals.push_back(v.decimal_value()); break;
+        case Lane::Decimal: out.decimals.owned().push_back(v.decimal_value()); break;
         case Lane::Bool: out.bools.push_back(v.as<bool>()); break;
         case Lane::Quantity:
             out.kind = v.as<Quantity>().kind;
-            out.decimals.push_back(v.as<Quantity>().amount);
+            out.decimals.owned().push_back(v.as<Quantity>().amount);
             break;
         case Lane::Boxed: out.boxes.push_back(v); break;
     }
@@ -48,6 +50,27 @@ std::optional<TypedVector> TypedVector::of_constant(const Value& v, size_t rows)
     return out;
 }
 
+namespace {
+
+// Lanes larger than this many bytes are read from beyond the cache.
+constexpr size_t IN_CACHE = size_t{2} << 20;
+
+// Rows viewed in place are read straight from the lane by the kernels. In a
+// lane larger than the cache, the window after them is asked for now, so it
+// is on its way while this one is worked on (measured: a kernel's loop
+// otherwise waits on memory, and copying the window first was faster);
+// in a smaller lane the requests only cost.
+void view_window(LaneRows<DecimalLane>& rows, const DecimalLane& lane, size_t offset, size_t count) {
+    rows.view(lane.data() + offset, count);
+    if (lane.size() * sizeof(Decimal) <= IN_CACHE) return;
+    const size_t next = std::min(lane.size(), offset + 2 * count);
+    const char* from = reinterpret_cast<const char*>(lane.data() + offset + count);
+    const char* to = reinterpret_cast<const char*>(lane.data() + next);
+    for (; from < to; from += 64) __builtin_prefetch(from, 0, 2);
+}
+
+}  // namespace
+
 void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
     rows = count;
     constant = false;
@@ -56,8 +79,8 @@ void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
     auto copy = [&](auto& to, const auto& from) { to.assign(from.begin() + offset, from.begin() + offset + count); };
     switch (cells.lane()) {
         case CellLane::Int: lane = Lane::Int, copy(ints, cells.ints()); return;
-        case CellLane::Decimal: lane = Lane::Decimal, copy(decimals, cells.decimals()); return;
-        case CellLane::Quantity: lane = Lane::Quantity, copy(decimals, cells.decimals()); return;
+        case CellLane::Decimal: lane = Lane::Decimal, view_window(decimals, cells.decimals(), offset, count); return;
+        case CellLane::Quantity: lane = Lane::Quantity, view_window(decimals, cells.decimals(), offset, count); return;
         case CellLane::Bool: lane = Lane::Bool, copy(bools, cells.bools()); return;
         case CellLane::Date:
         case CellLane::Text:
@@ -78,9 +101,9 @@ CellsPtr to_cells(TypedVector vector) {
     }
     switch (vector.lane) {
         case Lane::Int: return Cells::of_ints(std::move(vector.ints));
-        case Lane::Decimal: return Cells::of_decimals(std::move(vector.decimals));
+        case Lane::Decimal: return Cells::of_decimals(std::move(vector.decimals.owned()));
         case Lane::Bool: return Cells::of_bools(std::move(vector.bools));
-        case Lane::Quantity: return Cells::of_quantities(std::move(vector.decimals), vector.kind);
+        case Lane::Quantity: return Cells::of_quantities(std::move(vector.decimals.owned()), vector.kind);
         case Lane::Boxed: break;
     }
     return Cells::of(std::move(vector.boxes));
@@ -102,10 +125,10 @@ std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values)
             }
             break;
         case Lane::Decimal:
-            out.decimals.reserve(values.size());
+            out.decimals.owned().reserve(values.size());
             for (const Value& v : values) {
                 if (!v.is_decimal()) return std::nullopt;
-                out.decimals.push_back(v.decimal_value());
+                out.decimals.owned().push_back(v.decimal_value());
             }
             break;
         case Lane::Bool:
@@ -117,10 +140,10 @@ std::optional<TypedVector> TypedVector::gather(const std::vector<Value>& values)
             break;
         case Lane::Quantity:
             out.kind = values.front().as<Quantity>().kind;
-            out.decimals.reserve(values.size());
+            out.decimals.owned().reserve(values.size());
             for (const Value& v : values) {
                 if (!v.is<Quantity>() || v.as<Quantity>().kind != out.kind) return std::nullopt;
-                out.decimals.push_back(v.as<Quantity>().amount);
+                out.decimals.owned().push_back(v.as<Quantity>().amount);
             }
             break;
         case Lane::Boxed: {
@@ -168,8 +191,8 @@ size_t count_true(const TypedVector& flags) {
 
 namespace {
 
-template <class T>
-void append_picked(std::vector<T>& to, const std::vector<T>& from, size_t offset, size_t stride,
+template <class To, class From>
+void append_picked(To& to, const From& from, size_t offset, size_t stride,
                    std::span<const uint32_t> positions) {
     for (uint32_t p : positions) to.push_back(from[(offset + p) * stride]);
 }
@@ -189,7 +212,7 @@ void TypedVector::append_positions(const TypedVector& source, size_t offset, std
     switch (lane) {
         case Lane::Int: append_picked(ints, source.ints, offset, source.stride(), positions); break;
         case Lane::Decimal:
-        case Lane::Quantity: append_picked(decimals, source.decimals, offset, source.stride(), positions); break;
+        case Lane::Quantity: append_picked(decimals.owned(), source.decimals, offset, source.stride(), positions); break;
         case Lane::Bool: append_picked(bools, source.bools, offset, source.stride(), positions); break;
         case Lane::Boxed: append_picked(boxes, source.boxes, offset, source.stride(), positions); break;
     }
@@ -210,7 +233,7 @@ TypedVector TypedVector::slice(size_t offset, size_t count) const {
     switch (lane) {
         case Lane::Int: out.ints.assign(ints.begin() + from, ints.begin() + from + n); break;
         case Lane::Decimal:
-        case Lane::Quantity: out.decimals.assign(decimals.begin() + from, decimals.begin() + from + n); break;
+        case Lane::Quantity: out.decimals.owned().assign(decimals.begin() + from, decimals.begin() + from + n); break;
         case Lane::Bool: out.bools.assign(bools.begin() + from, bools.begin() + from + n); break;
         case Lane::Boxed: out.boxes.assign(boxes.begin() + from, boxes.begin() + from + n); break;
     }
@@ -225,8 +248,8 @@ bool continues(const TypedVector& v, const TypedVector& more) {
                more.sequence->start;
 }
 
-template <class T>
-void append_rows(std::vector<T>& to, const std::vector<T>& from, const TypedVector& more) {
+template <class To, class From>
+void append_rows(To& to, const From& from, const TypedVector& more) {
     if (more.constant) to.insert(to.end(), more.rows, from.front());
     else to.insert(to.end(), from.begin(), from.end());
 }
@@ -237,6 +260,8 @@ bool TypedVector::append(const TypedVector& more) {
     if (more.rows == 0) return rows == 0 || lane == more.lane;
     if (rows == 0 && !more.constant) {
         *this = more;
+        // Rows appended to outlive the window they may view.
+        decimals.owned();
         return true;
     }
     if (rows == 0) {
@@ -260,7 +285,7 @@ bool TypedVector::append(const TypedVector& more) {
     switch (lane) {
         case Lane::Int: append_rows(ints, more.ints, more); break;
         case Lane::Decimal:
-        case Lane::Quantity: append_rows(decimals, more.decimals, more); break;
+        case Lane::Quantity: append_rows(decimals.owned(), more.decimals, more); break;
         case Lane::Bool: append_rows(bools, more.bools, more); break;
         case Lane::Boxed: append_rows(boxes, more.boxes, more); break;
     }
@@ -273,7 +298,7 @@ void TypedVector::reserve(size_t total) {
     switch (lane) {
         case Lane::Int: reserve_large(ints, total); break;
         case Lane::Decimal:
-        case Lane::Quantity: reserve_large(decimals, total); break;
+        case Lane::Quantity: reserve_large(decimals.owned(), total); break;
         case Lane::Bool: reserve_large(bools, total); break;
         case Lane::Boxed: reserve_large(boxes, total); break;
     }

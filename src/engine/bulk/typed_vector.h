@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/bulk/lane_rows.h"
 #include "engine/values/cells.h"
 #include "engine/values/value.h"
 
@@ -29,7 +30,7 @@ struct TypedVector {
     size_t rows = 0;
     bool constant = false;  // element 0 stands for every row
     std::vector<int64_t> ints;
-    std::vector<Decimal> decimals;  // decimals, or quantity amounts
+    LaneRows<DecimalLane> decimals;  // decimals, or quantity amounts; may view a column
     QuantityKind kind = QuantityKind::Currency;  // of a Quantity lane
     std::vector<uint8_t> bools;
     std::vector<Value> boxes;  // all of one flat kind
@@ -37,6 +38,9 @@ struct TypedVector {
     // Nothing reads this vector after the kernel it is handed to, which may
     // write its result over the buffers.
     bool spare = false;
+    // A kernel appended these rows to the result lane it was handed (see
+    // binary_kernel); this vector holds no rows of its own.
+    bool in_result = false;
 
     static TypedVector of_sequence(int64_t start, int64_t step, size_t rows);
     // A value of an argument-free type for every row; nullopt for other values.
@@ -50,6 +54,7 @@ struct TypedVector {
     void materialise();
     // Rows [offset, offset + count) of a table column held in a lane (not
     // Boxed), written over this vector, whose buffers keep their room.
+    // Decimals and amounts are viewed in place: the cells outlive the vector.
     void read_cells(const Cells& cells, size_t offset, size_t count);
     // Adds row `offset + p` of `source` (of this lane) for every p, in order;
     // a sequence is read, not written out.

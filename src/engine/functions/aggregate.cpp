@@ -107,7 +107,7 @@ Result<Decimal> mean_of(const Decimal& total, size_t count) {
 
 std::optional<Decimal> itself(const Decimal& d) { return d; }
 
-Result<Decimal> decimals_total(const std::vector<Decimal>& decimals) {
+Result<Decimal> decimals_total(std::span<const Decimal> decimals) {
     if (auto exact = decimal_exact_sum(decimals)) return *exact;
     return decimal_total(decimals, itself);
 }

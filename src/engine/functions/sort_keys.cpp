@@ -228,7 +228,7 @@ std::optional<std::vector<size_t>> lane_radix_order(const Cells& keys, bool desc
         case CellLane::Date: return radix_order(keys.size(), descending, [&](size_t i) { return keys.days()[i]; });
         case CellLane::Decimal:
         case CellLane::Quantity: {
-            const std::vector<Decimal>& d = keys.decimals();
+            const DecimalLane& d = keys.decimals();
             uint32_t scale = 0;
             for (const Decimal& x : d) scale = std::max<uint32_t>(scale, x.scale);
             std::array<uint64_t, 19> tens{1};

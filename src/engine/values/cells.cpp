@@ -57,9 +57,9 @@ private:
 // dependent reads (where it starts, then its bytes).
 constexpr size_t PREFETCH_AHEAD = 48;
 
-template <class T>
-std::vector<T> picked(const std::vector<T>& from, std::span<const size_t> rows) {
-    std::vector<T> out;
+template <class T, class A>
+std::vector<T, A> picked(const std::vector<T, A>& from, std::span<const size_t> rows) {
+    std::vector<T, A> out;
     reserve_large(out, rows.size());
     out.insert(out.end(), Picking<T>(from.data(), rows.data()), Picking<T>(from.data(), rows.data() + rows.size()));
     return out;
@@ -137,7 +137,7 @@ CellsPtr Cells::of_ints(std::vector<int64_t> ints) {
     return cells;
 }
 
-CellsPtr Cells::of_decimals(std::vector<Decimal> decimals) {
+CellsPtr Cells::of_decimals(DecimalLane decimals) {
     auto cells = shell(CellLane::Decimal, decimals.size());
     cells->decimals_ = std::move(decimals);
     return cells;
@@ -149,7 +149,7 @@ CellsPtr Cells::of_bools(std::vector<uint8_t> bools) {
     return cells;
 }
 
-CellsPtr Cells::of_quantities(std::vector<Decimal> amounts, QuantityKind kind) {
+CellsPtr Cells::of_quantities(DecimalLane amounts, QuantityKind kind) {
     auto cells = shell(CellLane::Quantity, amounts.size(), kind);
     cells->decimals_ = std::move(amounts);
     return cells;
@@ -230,8 +230,8 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
 namespace {
 
 // `from` dealt out to the parts' lanes `lane(p)`, each reserved first.
-template <class T, class LaneOf>
-void deal(const std::vector<T>& from, std::span<const uint32_t> part_of, std::span<const size_t> sizes, LaneOf lane) {
+template <class From, class LaneOf>
+void deal(const From& from, std::span<const uint32_t> part_of, std::span<const size_t> sizes, LaneOf lane) {
     for (size_t p = 0; p < sizes.size(); ++p) reserve_large(lane(p), sizes[p]);
     for (size_t row = 0; row < from.size(); ++row) lane(part_of[row]).push_back(from[row]);
 }

@@ -12,13 +12,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/values/value.h"
+#include "platform/no_fill_allocator.h"
 
 namespace zerith {
 
 enum class CellLane : uint8_t { Boxed, Int, Decimal, Bool, Quantity, Date, Text };
+
+// The decimals or amounts of a lane: sized without being written first, since
+// whoever sizes one writes every row right after.
+using DecimalLane = std::vector<Decimal, NoFillAllocator<Decimal>>;
+// The vector a lane of T is held in.
+template <class T>
+using LaneVector = std::conditional_t<std::is_same_v<T, Decimal>, DecimalLane, std::vector<T>>;
 
 class Cells;
 using CellsPtr = std::shared_ptr<const Cells>;
@@ -28,9 +37,9 @@ public:
     // Unboxed when every value falls in one lane; the values as they are otherwise.
     static CellsPtr of(std::vector<Value> values);
     static CellsPtr of_ints(std::vector<int64_t> ints);
-    static CellsPtr of_decimals(std::vector<Decimal> decimals);
+    static CellsPtr of_decimals(DecimalLane decimals);
     static CellsPtr of_bools(std::vector<uint8_t> bools);
-    static CellsPtr of_quantities(std::vector<Decimal> amounts, QuantityKind kind);
+    static CellsPtr of_quantities(DecimalLane amounts, QuantityKind kind);
     // Row r is chars[offsets[r], offsets[r + 1]); the caller vouches for UTF-8.
     static CellsPtr of_texts(std::vector<size_t> offsets, std::string chars);
 
@@ -52,7 +61,7 @@ public:
 
     // The unboxed lanes; empty for other lanes.
     const std::vector<int64_t>& ints() const { return ints_; }
-    const std::vector<Decimal>& decimals() const { return decimals_; }  // decimals or amounts
+    const DecimalLane& decimals() const { return decimals_; }  // decimals or amounts
     const std::vector<uint8_t>& bools() const { return bools_; }
     const std::vector<int32_t>& days() const { return days_; }
     QuantityKind kind() const { return kind_; }
@@ -78,7 +87,7 @@ private:
     size_t rows_ = 0;
     QuantityKind kind_ = QuantityKind::Currency;
     std::vector<int64_t> ints_;
-    std::vector<Decimal> decimals_;
+    DecimalLane decimals_;
     std::vector<uint8_t> bools_;
     std::vector<int32_t> days_;
     std::vector<size_t> offsets_;  // rows + 1 of them, into chars_
