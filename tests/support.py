@@ -14,3 +14,25 @@ def failure(source, variables=None):
     with pytest.raises(zerith.ZerithError) as caught:
         zerith.evaluate(source, variables or {})
     return str(caught.value)
+
+
+def guarded(call):
+    """What the call returns, or its failure as a tuple that compares."""
+    try:
+        return call()
+    except zerith.ExpressionError as error:
+        return ("error", error.message, error.position)
+    except zerith.ZerithError as error:
+        return ("refused", str(error))
+
+
+def on_and_off(switch, run):
+    """run()'s outcomes with a test hook's switch on, then off; it is left on."""
+    assert switch() is True
+    on = run()
+    switch(False)
+    try:
+        off = run()
+    finally:
+        switch(True)
+    return on, off

@@ -11,6 +11,8 @@ import pytest
 import zerith
 from zerith import _zerith
 
+from support import guarded
+
 TESTS = pathlib.Path(__file__).parent
 # Sources whose value depends on the clock, or that take seconds on purpose.
 UNSTABLE = ("now(", "today(", "000000", "∞", "reduce(range")
@@ -85,14 +87,6 @@ def warm_outcomes(source):
     """Each warm road's outcomes for the source: evaluate_expression and
     evaluate called until the cache serves them, and a session with the
     variables, whose third eval is the first served warm (the first sets `_`)."""
-    def guarded(call):
-        try:
-            return call()
-        except zerith.ExpressionError as error:
-            return ("error", error.message, error.position)
-        except zerith.ZerithError as error:
-            return ("error", str(error))
-
     out = [guarded(lambda: outcome(zerith.evaluate_expression, source)) for _ in range(2)]
     out += [guarded(lambda: repr(zerith.evaluate(source, VARIABLES))) for _ in range(2)]
     session = zerith.Calculator()

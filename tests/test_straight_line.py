@@ -12,6 +12,8 @@ import pytest
 import zerith
 from zerith import _zerith
 
+from support import guarded, on_and_off
+
 TYPES = {
     "n": "int", "m": "int", "a": "decimal", "b": "decimal", "price": "currency", "cost": "currency",
     "w": "tonnage", "p": "percent", "flag": "boolean",
@@ -106,27 +108,12 @@ def outcome(program, variables):
 
 
 def both_roads(program, variables):
-    assert _zerith._straight_line() is True
-    lowered = outcome(program, variables)
-    _zerith._straight_line(False)
-    try:
-        walked = outcome(program, variables)
-    finally:
-        _zerith._straight_line(True)
-    return lowered, walked
+    return on_and_off(_zerith._straight_line, lambda: outcome(program, variables))
 
 
 def warm_outcomes(source, variables):
     """evaluate_expression and evaluate called until the cache serves them, and
     a session's eval until it does (its first eval sets `_`)."""
-    def guarded(call):
-        try:
-            return call()
-        except zerith.ExpressionError as error:
-            return ("error", error.message, error.position)
-        except zerith.ZerithError as error:
-            return ("error", str(error))
-
     def expression():
         result = zerith.evaluate_expression(source, variables)
         return ("value", repr(result.value), type(result.value).__name__, result.category, result.variables)
@@ -139,14 +126,7 @@ def warm_outcomes(source, variables):
 
 
 def warm_both_ways(source, variables):
-    assert _zerith._straight_line() is True
-    lowered = warm_outcomes(source, variables)
-    _zerith._straight_line(False)
-    try:
-        walked = warm_outcomes(source, variables)
-    finally:
-        _zerith._straight_line(True)
-    return lowered, walked
+    return on_and_off(_zerith._straight_line, lambda: warm_outcomes(source, variables))
 
 
 def test_corpus_lowers_all_but_equality():

@@ -12,6 +12,8 @@ import pytest
 import zerith
 from zerith import _zerith
 
+from support import guarded
+
 
 @contextlib.contextmanager
 def road(kernels):
@@ -30,15 +32,6 @@ def exact(value):
     if isinstance(value, Decimal):
         return ["Decimal", value.as_tuple()]
     return [type(value).__name__, repr(value)]
-
-
-def seen(look):
-    try:
-        return look()
-    except zerith.ExpressionError as error:
-        return ("error", error.message, error.position)
-    except zerith.ZerithError as error:
-        return ("refused", str(error))
 
 
 # Each builds an array of one kind through the column road (several windows
@@ -88,7 +81,7 @@ READERS = [
 
 def readings(calc):
     """What each reader gives of the session's `xs`: its value and its rendering."""
-    return [seen(lambda: (exact(calc.eval(reader.format(xs="xs"))), calc.render(reader.format(xs="xs"))))
+    return [guarded(lambda: (exact(calc.eval(reader.format(xs="xs"))), calc.render(reader.format(xs="xs"))))
             for reader in READERS]
 
 
@@ -108,7 +101,7 @@ def test_every_reader_sees_what_it_sees_of_the_boxed_array(source):
             assert mine == theirs, (roads, reader)
 
 
-def result_as_seen(source):
+def result_as_guarded(source):
     result = zerith.evaluate_expression(source)
     restored = pickle.loads(pickle.dumps(result))
 
@@ -117,7 +110,7 @@ def result_as_seen(source):
         return str(converted.type), exact(converted.to_pylist())
 
     return (exact(result.value), result.category, zerith.render(source), exact(restored.value),
-            restored == result, seen(arrow))
+            restored == result, guarded(arrow))
 
 
 @pytest.mark.parametrize("reader", ["{xs}", "array({xs}, {xs})", "reduce(range(0, 2), {xs}, extend([acc], {xs}))"])
@@ -125,9 +118,9 @@ def result_as_seen(source):
 def test_results_reach_python_as_the_element_roads(source, reader):
     expression = reader.format(xs=source)
     with road(False):
-        elements = seen(lambda: result_as_seen(expression))
+        elements = guarded(lambda: result_as_guarded(expression))
     with road(True):
-        lanes = seen(lambda: result_as_seen(expression))
+        lanes = guarded(lambda: result_as_guarded(expression))
     assert lanes == elements
 
 
