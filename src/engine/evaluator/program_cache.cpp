@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/evaluator/statements.h"
+#include "platform/small_vector.h"
 
 namespace zerith {
 
@@ -166,25 +167,42 @@ void write_key(std::string& key, std::string_view source, const VariableFrame& v
     }
 }
 
+// The names and flat kinds of `variables`, in its order; false when one is
+// of another kind. The names view the frame's.
+struct FlatSignature {
+    SmallVector<std::string_view, 4> names;
+    SmallVector<uint32_t, 4> kinds;
+
+    bool read(const VariableFrame& variables) {
+        names.reserve(variables.size());
+        kinds.reserve(variables.size());
+        for (const auto& [name, value] : variables) {
+            const uint32_t kind = flat_kind(value);
+            if (!kind) return false;
+            names.push_back(name);
+            kinds.push_back(kind);
+        }
+        return true;
+    }
+    std::span<const std::string_view> name_span() const { return {names.begin(), names.size()}; }
+    std::span<const uint32_t> kind_span() const { return {kinds.begin(), kinds.size()}; }
+};
+
 // What a call with variables of flat kinds needs to find `script` by its
 // source; none when a variable has another type.
 WarmPtr warm_of(std::string_view source, uint64_t declarations_version, const CompiledPtr& script,
                 const VariableFrame& variables) {
+    FlatSignature signature;
+    if (!signature.read(variables)) return nullptr;
     auto warm = std::make_shared<WarmScript>();
     warm->source = source;
     warm->declarations_version = declarations_version;
     warm->script = script;
-    for (const auto& [name, value] : variables) {
-        const uint32_t kind = flat_kind(value);
-        if (!kind) return nullptr;
-        warm->names.push_back(name);
-        warm->kinds.push_back(kind);
-    }
-    if (script->single) {
-        const std::vector<std::string_view> names(warm->names.begin(), warm->names.end());
-        warm->steps =
-            StraightLine::lower(*std::get<ExpressionStmt>(script->statements.front()).expr, names, warm->kinds);
-    }
+    warm->names.assign(signature.names.begin(), signature.names.end());
+    warm->kinds.assign(signature.kinds.begin(), signature.kinds.end());
+    if (script->single)
+        warm->steps = StraightLine::lower(*std::get<ExpressionStmt>(script->statements.front()).expr,
+                                          signature.name_span(), signature.kind_span());
     return warm;
 }
 
@@ -249,6 +267,12 @@ WarmPtr cached_warm(std::string_view source, uint64_t declarations_version, std:
     WarmPtr warm = cache().find_warm(WarmKey{source, declarations_version}, names, kinds);
     if (warm) recent.scripts[recent.next++ % RecentWarm::SIZE] = warm;
     return warm;
+}
+
+WarmPtr cached_warm(std::string_view source, uint64_t declarations_version, const VariableFrame& variables) {
+    FlatSignature signature;
+    if (!signature.read(variables)) return nullptr;
+    return cached_warm(source, declarations_version, signature.name_span(), signature.kind_span());
 }
 
 ProgramCacheStats program_cache_stats() { return cache().stats(); }

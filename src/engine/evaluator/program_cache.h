@@ -49,6 +49,9 @@ using WarmPtr = std::shared_ptr<const WarmScript>;
 // lock (they stay alive while it keeps them, even once the cache drops them).
 WarmPtr cached_warm(std::string_view source, uint64_t declarations_version, std::span<const std::string_view> names,
                     std::span<const uint32_t> kinds);
+// The same for the names and kinds of `variables`; none when one of them
+// is not of a flat kind.
+WarmPtr cached_warm(std::string_view source, uint64_t declarations_version, const VariableFrame& variables);
 
 struct ProgramCacheStats {
     uint64_t hits = 0;

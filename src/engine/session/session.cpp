@@ -2,7 +2,6 @@
 
 #include "engine/evaluator/program_cache.h"
 #include "engine/session/session_check.h"
-#include "platform/small_vector.h"
 
 namespace zerith {
 
@@ -18,18 +17,7 @@ CompiledPtr compile_in(const Calculator& session, const VariableFrame& variables
 // scripts are not cached.
 WarmPtr find_warm(const Calculator& session, std::string_view source) {
     if (session.module_loader || !straight_line_enabled()) return nullptr;
-    SmallVector<std::string_view, 4> names;
-    SmallVector<uint32_t, 4> kinds;
-    names.reserve(session.variables.size());
-    kinds.reserve(session.variables.size());
-    for (const auto& [name, value] : session.variables) {
-        const uint32_t kind = flat_kind(value);
-        if (!kind) return nullptr;
-        names.push_back(name);
-        kinds.push_back(kind);
-    }
-    return cached_warm(source, session.declarations_version, std::span(names.begin(), names.size()),
-                       std::span(kinds.begin(), kinds.size()));
+    return cached_warm(source, session.declarations_version, session.variables);
 }
 
 // A single expression has no rebinding rules and changes nothing until
