@@ -11,7 +11,8 @@ again with the decimal and currency columns as Python Decimal objects. Prints
 CPU milliseconds per run and how many times slower zerith is (x < 1: faster),
 the page faults a zerith run takes (fresh memory faulted in and zeroed by the
 kernel), and the resident memory the session's table holds (freed heap
-returned first, so what is left is the table itself).
+returned first, so what is left is the table itself). Last, how zerith's time
+for each verb grows from one size to the next.
 """
 import ctypes
 import resource
@@ -46,14 +47,14 @@ VERBS = [
 
 def cpu_ms(fn, rows):
     number = 1 if rows >= 1_000_000 else 3
-    return min(timeit.repeat(fn, number=number, repeat=3, timer=time.process_time)) / number * 1e3
+    return min(timeit.repeat(fn, number=number, repeat=5, timer=time.process_time)) / number * 1e3
 
 
 def cpu_ms_and_faults(fn, rows):
     """CPU ms as cpu_ms gives it, and the minor page faults per run."""
     before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
     ms = cpu_ms(fn, rows)
-    runs = 3 if rows >= 1_000_000 else 9
+    runs = 5 if rows >= 1_000_000 else 15
     return ms, (resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before) / runs
 
 
@@ -98,8 +99,19 @@ def element_road_ms(fn, rows):
         return cpu_ms(fn, rows)
 
 
+def print_growth(sizes, times):
+    """How many times the time each verb takes from one size to the next."""
+    for smaller, larger in zip(sizes, sizes[1:]):
+        print(f"\nfrom {smaller:,} to {larger:,} rows ({larger / smaller:g} times the rows), the time grows")
+        for name, _, _ in VERBS:
+            before, after = times[smaller][name], times[larger][name]
+            print(f"{name:<16} {after / before:>6.1f}x" if before > 0.005 else f"{name:<16} {'-':>7}")
+
+
 def main():
-    for rows in [int(a) for a in sys.argv[1:]] or [100_000, 1_000_000]:
+    sizes = [int(a) for a in sys.argv[1:]] or [100_000, 1_000_000]
+    times = {}
+    for rows in sizes:
         before = resident_mb()
         calculator = session(rows)
         held = resident_mb() - before
@@ -109,11 +121,13 @@ def main():
               f"{'Decimal ms':>11} {'x':>6}")
         for name, source, pandas_verb in VERBS:
             ours, faults = cpu_ms_and_faults(lambda: calculator.eval(source), rows)
+            times.setdefault(rows, {})[name] = ours
             before = element_road_ms(lambda: calculator.eval(source), rows)
             fast = cpu_ms(lambda: pandas_verb(numeric, ref, float), rows)
             boxed = cpu_ms(lambda: pandas_verb(objects, ref, Decimal), rows)
             print(f"{name:<16} {before:>11.2f} {ours:>10.2f} {faults:>7.0f} {fast:>10.2f} {ours / fast:>6.1f} "
                   f"{boxed:>11.2f} {ours / boxed:>6.2f}")
+    print_growth(sizes, times)
 
 
 if __name__ == "__main__":
