@@ -5,6 +5,7 @@ import decimal
 import pytest
 
 import zerith
+from support import guarded
 from zerith import Currency, Duration, ZerithError
 
 
@@ -143,3 +144,38 @@ class TestFrames:
             zerith.evaluate("t", {"t": self.pd.DataFrame(columns)})
         assert str(caught.value).startswith(message)
         assert caught.value.message == str(caught.value)
+
+
+class ListSubclass(list):
+    """Not an exact list, so its items take the item-by-item conversion."""
+
+
+PLAIN_ITEMS = [
+    [0, -1, 2**63 - 1, -(2**63), 7],
+    (3, 1, 2),
+    [0.1, -0.0, 2.5, 1e-7, 1e20, 123456.789],
+    ["b", "", "naïve", "a" * 40, "𝄞"],
+    [True, False, True],
+    [[1, 2], [3]],
+    [1, 2**63],
+    [2**64, 1],
+    [1, 1.5],
+    [1.5, 1],
+    [1, True],
+    [True, 1],
+    [0.5, float("nan")],
+    [float("inf")],
+    ["a", "\ud800"],
+    ["a", None],
+    [1, decimal.Decimal(2)],
+]
+
+
+@pytest.mark.parametrize("items", PLAIN_ITEMS, ids=range(len(PLAIN_ITEMS)))
+@pytest.mark.parametrize("source", ["xs", "len(xs)", "xs[1]", "sort(xs)", "filter(xs, [_] = xs[0])", "map(xs, [_])"])
+def test_plain_items_read_straight_into_a_lane_match_item_by_item(items, source):
+    def run(given):
+        return guarded(lambda: (zerith.evaluate(source, {"xs": given}), zerith.check(source, {"xs": given})))
+
+    fast, general = run(items), run(ListSubclass(items))
+    assert repr(fast) == repr(general).replace("ListSubclass", type(items).__name__)

@@ -10,6 +10,7 @@
 #include "python_bindings/classes.h"
 #include "python_bindings/conversion.h"
 #include "python_bindings/conversion_columns.h"
+#include "python_bindings/list_lanes.h"
 #include "python_bindings/py_ref.h"
 
 namespace zerith::bindings {
@@ -80,6 +81,15 @@ std::optional<Value> sequence_to_array(PyObject* object) {
         return std::nullopt;
     }
     DepthGuard depth;
+    if (CellsPtr lane = plain_items_lane(object)) {
+        Type element = type_of(lane->at(0));
+        auto array = Array::make(std::move(lane), std::move(element));
+        if (!array) {
+            raise_zerith_error(array.error());
+            return std::nullopt;
+        }
+        return make_value(std::move(*array));
+    }
     // A snapshot: converting an element may run Python code that changes the list.
     PyRef items(PySequence_Tuple(object));
     if (!items) return std::nullopt;
