@@ -192,7 +192,8 @@ Result<Value> evaluate_cast(const Cast& cast, const Environment& env, const RowS
         return Value::integer(value.as<std::shared_ptr<const EnumValue>>()->index);
     if (value.is<std::shared_ptr<const Column>>() && cast.target == "array") {
         const Column& column = *value.as<std::shared_ptr<const Column>>();
-        TRY(Array array, Array::make(column.values(), column.element_type));
+        // The array shares the column's cells: nothing is copied or boxed.
+        TRY(Array array, Array::make(column.cells, column.element_type));
         return make_value(std::move(array));
     }
     std::string type_text = type_of(value).text();
