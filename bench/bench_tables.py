@@ -45,17 +45,18 @@ VERBS = [
 ]
 
 
-def cpu_ms(fn, rows):
-    number = 1 if rows >= 1_000_000 else 3
-    return min(timeit.repeat(fn, number=number, repeat=5, timer=time.process_time)) / number * 1e3
-
-
-def cpu_ms_and_faults(fn, rows):
-    """CPU ms as cpu_ms gives it, and the minor page faults per run."""
+def cpu_ms_and_faults(fn):
+    """CPU ms per call, the best of five rounds, each of as many calls as fill a
+    fifth of a second (as `python -m timeit` does); and the minor page faults per call."""
+    timer = timeit.Timer(fn, timer=time.process_time)
+    number, _ = timer.autorange()
     before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
-    ms = cpu_ms(fn, rows)
-    runs = 5 if rows >= 1_000_000 else 15
-    return ms, (resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before) / runs
+    best = min(timer.repeat(number=number, repeat=5)) / number * 1e3
+    return best, (resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before) / (number * 5)
+
+
+def cpu_ms(fn):
+    return cpu_ms_and_faults(fn)[0]
 
 
 def session(rows, module=zerith):
@@ -94,9 +95,9 @@ def frames(rows):
     return numeric, objects, ref
 
 
-def element_road_ms(fn, rows):
+def element_road_ms(fn):
     with element_road():
-        return cpu_ms(fn, rows)
+        return cpu_ms(fn)
 
 
 def print_growth(sizes, times):
@@ -120,11 +121,11 @@ def main():
         print(f"{'verb':<16} {'elements ms':>11} {'zerith ms':>10} {'faults':>7} {'pandas ms':>10} {'x':>6} "
               f"{'Decimal ms':>11} {'x':>6}")
         for name, source, pandas_verb in VERBS:
-            ours, faults = cpu_ms_and_faults(lambda: calculator.eval(source), rows)
+            ours, faults = cpu_ms_and_faults(lambda: calculator.eval(source))
             times.setdefault(rows, {})[name] = ours
-            before = element_road_ms(lambda: calculator.eval(source), rows)
-            fast = cpu_ms(lambda: pandas_verb(numeric, ref, float), rows)
-            boxed = cpu_ms(lambda: pandas_verb(objects, ref, Decimal), rows)
+            before = element_road_ms(lambda: calculator.eval(source))
+            fast = cpu_ms(lambda: pandas_verb(numeric, ref, float))
+            boxed = cpu_ms(lambda: pandas_verb(objects, ref, Decimal))
             print(f"{name:<16} {before:>11.2f} {ours:>10.2f} {faults:>7.0f} {fast:>10.2f} {ours / fast:>6.1f} "
                   f"{boxed:>11.2f} {ours / boxed:>6.2f}")
     print_growth(sizes, times)
