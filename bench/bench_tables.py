@@ -11,8 +11,9 @@ again with the decimal and currency columns as Python Decimal objects. Prints
 CPU milliseconds per run and how many times slower zerith is (x < 1: faster),
 the page faults a zerith run takes (fresh memory faulted in and zeroed by the
 kernel), and the resident memory the session's table holds (freed heap
-returned first, so what is left is the table itself). Last, how zerith's time
-for each verb grows from one size to the next.
+returned first, so what is left is the table itself). Then what moving the
+bytes alone costs (NumPy summing and taking 16-byte rows), and last how each
+time grows from one size to the next.
 """
 import ctypes
 import resource
@@ -22,6 +23,7 @@ import timeit
 from datetime import date, timedelta
 from decimal import Decimal
 
+import numpy as np
 import pandas as pd
 
 import zerith
@@ -100,13 +102,24 @@ def element_road_ms(fn):
         return cpu_ms(fn)
 
 
+def memory_alone(rows):
+    """What moving the bytes alone costs: NumPy summing 16 bytes a row, and
+    taking the half of such rows the filter keeps (runs of 200 in 400)."""
+    cells = np.ones((rows, 2), dtype=np.int64)
+    kept = np.flatnonzero(np.arange(rows) % 400 > 200)
+    return {"NumPy sum": cpu_ms(lambda: cells.sum()), "NumPy take": cpu_ms(lambda: cells.take(kept, axis=0))}
+
+
 def print_growth(sizes, times):
-    """How many times the time each verb takes from one size to the next."""
+    """How many times the time each verb takes from one size to the next, for
+    zerith and pandas, and for moving 16-byte rows alone."""
     for smaller, larger in zip(sizes, sizes[1:]):
         print(f"\nfrom {smaller:,} to {larger:,} rows ({larger / smaller:g} times the rows), the time grows")
-        for name, _, _ in VERBS:
-            before, after = times[smaller][name], times[larger][name]
-            print(f"{name:<16} {after / before:>6.1f}x" if before > 0.005 else f"{name:<16} {'-':>7}")
+        print(f"{'verb':<16} {'zerith':>7} {'pandas':>7}")
+        for name in times[smaller]:
+            growth = [after / before if before and before > 0.005 else None
+                      for before, after in zip(times[smaller][name], times[larger][name])]
+            print(f"{name:<16}" + "".join(f" {g:>6.1f}x" if g else f" {'-':>7}" for g in growth))
 
 
 def main():
@@ -122,12 +135,15 @@ def main():
               f"{'Decimal ms':>11} {'x':>6}")
         for name, source, pandas_verb in VERBS:
             ours, faults = cpu_ms_and_faults(lambda: calculator.eval(source))
-            times.setdefault(rows, {})[name] = ours
             before = element_road_ms(lambda: calculator.eval(source))
             fast = cpu_ms(lambda: pandas_verb(numeric, ref, float))
+            times.setdefault(rows, {})[name] = (ours, fast)
             boxed = cpu_ms(lambda: pandas_verb(objects, ref, Decimal))
             print(f"{name:<16} {before:>11.2f} {ours:>10.2f} {faults:>7.0f} {fast:>10.2f} {ours / fast:>6.1f} "
                   f"{boxed:>11.2f} {ours / boxed:>6.2f}")
+        for name, ms in memory_alone(rows).items():
+            print(f"{name:<16} {ms:>22.2f}")
+            times[rows][name] = (ms, None)
     print_growth(sizes, times)
 
 
