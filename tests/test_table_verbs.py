@@ -219,14 +219,15 @@ def test_sort_keeps_the_order_values_compare_in(cells, keys, descending):
     assert zerith.evaluate(f"sort({table}, [k]{direction})")["i"] == expected
 
 
-# One column per lane (texts short, empty and longer than one 16-byte move;
-# times stay boxed), so a take moves every kind of cell: a filter's rows in
-# order, a sort's in any order, a lookup's over and over.
+# One column per lane (texts short, empty and longer than one 16-byte move),
+# so a take moves every kind of cell: a filter's rows in order, a sort's in
+# any order, a lookup's over and over.
 LANES = (
-    "struct Lanes { i: int, d: decimal, b: boolean, c: currency, day: date, s: text, t: time }; "
-    'let t = table("i:int, d:decimal, b:boolean, c:currency, day:date, s:text, t:time", map(range(300), '
+    "struct Lanes { i: int, d: decimal, b: boolean, c: currency, day: date, s: text, t: time, at: datetime }; "
+    'let t = table("i:int, d:decimal, b:boolean, c:currency, day:date, s:text, t:time, at:datetime", map(range(300), '
     '|x| Lanes { i: x, d: x / 8.0, b: x % 3 = 0, c: $0.25 * x, day: 2024-02-27 + x * 1d, '
-    's: if(x % 5 = 0, "a longer text, row ${x}", if(x % 7 = 0, "", "r${x}")), t: 00:00 + x * 1min })); '
+    's: if(x % 5 = 0, "a longer text, row ${x}", if(x % 7 = 0, "", "r${x}")), t: 00:00 + x * 1min, '
+    "at: 2024-02-28 23:59:30 + x * 61min })); "
 )
 
 
@@ -245,7 +246,17 @@ def test_takes_keep_every_lane(verb, picked):
     assert zerith.evaluate(LANES + verb) == {name: [cells[r] for r in picked] for name, cells in whole.items()}
 
 
-@pytest.mark.parametrize("value", ["s", "t", "d", "day"])
+@pytest.mark.parametrize("column", ["t", "at", "s", "day"])
+@pytest.mark.parametrize("function", ["min", "max"])
+def test_groupby_deals_every_lane_to_its_groups(column, function):
+    whole = zerith.evaluate(LANES + "t")
+    grouped = zerith.evaluate(LANES + f'groupby(t, "b", "{column}", "{function}")')
+    pick = min if function == "min" else max
+    expected = [pick(cell for flag, cell in zip(whole["b"], whole[column]) if flag == key) for key in grouped["b"]]
+    assert grouped[f"{function}_{column}"] == expected
+
+
+@pytest.mark.parametrize("value", ["s", "t", "at", "d", "day"])
 def test_lookup_takes_a_reference_row_for_every_row(value):
     keys = [1, 295, 1, 2, 1, 299]
     source = LANES + f'lookup(table(column("k", {", ".join(map(str, keys))})), "k", t, "i", "{value}")'

@@ -44,6 +44,8 @@ SOURCES = {
     "currency": "map(range(0, 9), [_] * $1.25)",
     "tonnage": "map(range(0, 9), [_] * 0.5t)",
     "dates": "map(range(0, 9), 2024-02-27 + [_] * 1d)",
+    "datetimes": "map(range(0, 9), 2024-02-28 23:30:00 + [_] * 90min)",
+    "times": "map(range(0, 9), 23:30 + [_] * 25min)",
     "texts": 'map(range(0, 9), if([_] > 4, "é😀", ""))',
     "durations": "map(range(0, 9), [_] * 1h)",
     "constant": "map(range(0, 9), 7)",

@@ -80,7 +80,7 @@ std::optional<CellsPtr> cells_of(std::optional<Lane> elements, CellsPtr (*make)(
 
 // A count of `unit` nanoseconds since 1970, cut to whole microseconds as a
 // Python datetime holds it.
-std::optional<Value> datetime_of(int64_t count, int64_t unit) {
+std::optional<DateTime> datetime_of(int64_t count, int64_t unit) {
     static const int32_t first_day = date_from_ymd(MIN_YEAR, 1, 1)->days;
     static const int32_t last_day = date_from_ymd(MAX_YEAR, 12, 31)->days;
     const int64_t per_day = NANOS_PER_DAY / unit;
@@ -95,8 +95,8 @@ std::optional<Value> datetime_of(int64_t count, int64_t unit) {
         return std::nullopt;
     }
     const int64_t micros = rest * unit / 1000;
-    return Value(DateTime{Date{static_cast<int32_t>(days)}, Time{static_cast<uint32_t>(micros / 1'000'000),
-                                                                 static_cast<uint32_t>(micros % 1'000'000 * 1000)}});
+    return DateTime{Date{static_cast<int32_t>(days)},
+                    Time{static_cast<uint32_t>(micros / 1'000'000), static_cast<uint32_t>(micros % 1'000'000 * 1000)}};
 }
 
 template <class Offset>
@@ -167,7 +167,7 @@ std::optional<CellsPtr> column_from_buffers(PyObject* description, Py_ssize_t& f
             return std::nullopt;
         }
         return cells_of(fixed_width<int64_t>(*data, failed_row, [unit = *unit](int64_t v) { return datetime_of(v, unit); }),
-                        Cells::of);
+                        Cells::of_datetimes);
     }
     if (name == "utf8") {
         auto text = bytes_at(description, 2);

@@ -132,6 +132,7 @@ PyRef boolean_column(size_t rows, Flag flag) {
 }
 
 int64_t micros_of_day(const Time& time) { return int64_t{time.seconds} * 1'000'000 + time.nanos / 1000; }
+int64_t micros_since_epoch(const DateTime& at) { return int64_t{at.date.days} * 86'400'000'000 + micros_of_day(at.time); }
 
 template <class T>
 std::optional<T> held(const Value& cell) {
@@ -174,7 +175,7 @@ PyRef boxed_buffers(const std::vector<Value>& cells, const Type& type) {
         return described("timestamp_us", fixed_width<int64_t>(rows, [&](size_t i) -> std::optional<int64_t> {
                              auto at = held<DateTime>(cells[i]);
                              if (!at) return std::nullopt;
-                             return int64_t{at->date.days} * 86'400'000'000 + micros_of_day(at->time);
+                             return micros_since_epoch(*at);
                          }));
     }
     if (name == "time") {
@@ -195,6 +196,8 @@ std::string_view lane_type(const Cells& cells) {
         case CellLane::Quantity: return quantity_keyword(cells.kind());
         case CellLane::Bool: return "boolean";
         case CellLane::Date: return "date";
+        case CellLane::DateTime: return "datetime";
+        case CellLane::Time: return "time";
         case CellLane::Text: return "text";
         case CellLane::Boxed: break;
     }
@@ -217,6 +220,14 @@ PyRef column_buffers(const Cells& cells, const Type& type) {
         case CellLane::Bool: return boolean_column(rows, [&](size_t i) { return std::optional(cells.bools()[i] != 0); });
         case CellLane::Date:
             return described("date32", fixed_width<int32_t>(rows, [&](size_t i) { return std::optional(cells.days()[i]); }));
+        case CellLane::DateTime:
+            return described("timestamp_us", fixed_width<int64_t>(rows, [&](size_t i) {
+                                 return std::optional(micros_since_epoch(cells.datetimes()[i]));
+                             }));
+        case CellLane::Time:
+            return described("time64_us", fixed_width<int64_t>(rows, [&](size_t i) {
+                                 return std::optional(micros_of_day(cells.times()[i]));
+                             }));
         case CellLane::Text:
             return text_column(rows, [&](size_t i) { return std::optional(cells.text(i)); });
     }

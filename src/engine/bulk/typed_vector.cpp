@@ -83,6 +83,8 @@ void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
         case CellLane::Quantity: lane = Lane::Quantity, view_window(decimals, cells.decimals(), offset, count); return;
         case CellLane::Bool: lane = Lane::Bool, copy(bools, cells.bools()); return;
         case CellLane::Date:
+        case CellLane::DateTime:
+        case CellLane::Time:
         case CellLane::Text:
         case CellLane::Boxed:
             // Boxed a window at a time: the column keeps just its lane.

@@ -16,6 +16,8 @@ std::optional<CellLane> lane_of(const Value& v) {
         case ValueKind::Boolean: return CellLane::Bool;
         case ValueKind::Quantity: return CellLane::Quantity;
         case ValueKind::Date: return CellLane::Date;
+        case ValueKind::DateTime: return CellLane::DateTime;
+        case ValueKind::Time: return CellLane::Time;
         case ValueKind::Text: return CellLane::Text;
         default: return std::nullopt;
     }
@@ -107,6 +109,14 @@ CellsPtr Cells::of(std::vector<Value> values) {
             reserve_large(cells->days_, values.size());
             for (const Value& v : values) cells->days_.push_back(v.as<Date>().days);
             break;
+        case CellLane::DateTime:
+            reserve_large(cells->datetimes_, values.size());
+            for (const Value& v : values) cells->datetimes_.push_back(v.as<DateTime>());
+            break;
+        case CellLane::Time:
+            reserve_large(cells->times_, values.size());
+            for (const Value& v : values) cells->times_.push_back(v.as<Time>());
+            break;
         case CellLane::Text: {
             size_t bytes = 0;
             for (const Value& v : values) bytes += v.as<std::string>().size();
@@ -155,6 +165,12 @@ CellsPtr Cells::of_quantities(DecimalLane amounts, QuantityKind kind) {
     return cells;
 }
 
+CellsPtr Cells::of_datetimes(std::vector<DateTime> datetimes) {
+    auto cells = shell(CellLane::DateTime, datetimes.size());
+    cells->datetimes_ = std::move(datetimes);
+    return cells;
+}
+
 CellsPtr Cells::of_texts(std::vector<size_t> offsets, std::string chars) {
     auto cells = shell(CellLane::Text, offsets.empty() ? 0 : offsets.size() - 1);
     cells->offsets_ = std::move(offsets);
@@ -170,6 +186,8 @@ Value Cells::at(size_t row) const {
         case CellLane::Bool: return Value(bools_[row] != 0);
         case CellLane::Quantity: return Value(Quantity{decimals_[row], kind_});
         case CellLane::Date: return Value(Date{days_[row]});
+        case CellLane::DateTime: return Value(datetimes_[row]);
+        case CellLane::Time: return Value(times_[row]);
         case CellLane::Text: return Value::text(std::string(text(row)));
     }
     return Value();
@@ -193,6 +211,8 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Quantity: cells->decimals_ = picked(decimals_, rows); break;
         case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
+        case CellLane::DateTime: cells->datetimes_ = picked(datetimes_, rows); break;
+        case CellLane::Time: cells->times_ = picked(times_, rows); break;
         case CellLane::Text: {
             // Where each text starts and how long it is first, then each copied to its place in
             // a buffer of the full size, the texts fetched ahead in both passes.
@@ -251,6 +271,10 @@ std::vector<CellsPtr> Cells::split(std::span<const uint32_t> part_of, std::span<
             break;
         case CellLane::Bool: deal(bools_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->bools_; }); break;
         case CellLane::Date: deal(days_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->days_; }); break;
+        case CellLane::DateTime:
+            deal(datetimes_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->datetimes_; });
+            break;
+        case CellLane::Time: deal(times_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->times_; }); break;
         case CellLane::Text: {
             for (size_t p = 0; p < sizes.size(); ++p) {
                 parts[p]->offsets_.reserve(sizes[p] + 1);

@@ -1,6 +1,6 @@
 // A column's cells, stored unboxed when they all share one lane: 64-bit
-// ints, decimals, booleans, amounts of one quantity kind, dates (days) or
-// texts (one byte buffer with offsets). Anything else keeps a Value per cell.
+// ints, decimals, booleans, amounts of one quantity kind, dates (days),
+// date-times, times of day or texts (one byte buffer with offsets). Anything else keeps a Value per cell.
 // Cells are immutable once made and shared between tables, so selecting or
 // renaming columns copies nothing; the boxed form is made on first demand
 // and kept.
@@ -20,7 +20,7 @@
 
 namespace zerith {
 
-enum class CellLane : uint8_t { Boxed, Int, Decimal, Bool, Quantity, Date, Text };
+enum class CellLane : uint8_t { Boxed, Int, Decimal, Bool, Quantity, Date, Text, DateTime, Time };
 
 // The decimals or amounts of a lane: sized without being written first, since
 // whoever sizes one writes every row right after.
@@ -40,6 +40,7 @@ public:
     static CellsPtr of_decimals(DecimalLane decimals);
     static CellsPtr of_bools(std::vector<uint8_t> bools);
     static CellsPtr of_quantities(DecimalLane amounts, QuantityKind kind);
+    static CellsPtr of_datetimes(std::vector<DateTime> datetimes);
     // Row r is chars[offsets[r], offsets[r + 1]); the caller vouches for UTF-8.
     static CellsPtr of_texts(std::vector<size_t> offsets, std::string chars);
 
@@ -64,6 +65,8 @@ public:
     const DecimalLane& decimals() const { return decimals_; }  // decimals or amounts
     const std::vector<uint8_t>& bools() const { return bools_; }
     const std::vector<int32_t>& days() const { return days_; }
+    const std::vector<DateTime>& datetimes() const { return datetimes_; }
+    const std::vector<Time>& times() const { return times_; }
     QuantityKind kind() const { return kind_; }
     std::string_view text(size_t row) const {
         return std::string_view(chars_).substr(offsets_[row], offsets_[row + 1] - offsets_[row]);
@@ -90,6 +93,8 @@ private:
     DecimalLane decimals_;
     std::vector<uint8_t> bools_;
     std::vector<int32_t> days_;
+    std::vector<DateTime> datetimes_;
+    std::vector<Time> times_;
     std::vector<size_t> offsets_;  // rows + 1 of them, into chars_
     std::string chars_;
     mutable std::once_flag boxed_once_;
