@@ -122,17 +122,28 @@ Result<Type> reverse_result(const std::vector<Type>& args, const Call& call) {
     return args[0];
 }
 
-Result<Value> reverse_impl(std::vector<Value>& args) {
-    const std::vector<Value>* elements = sequence_elements(args[0]);
-    if (!elements) return fail_with(std::string(REVERSE_MESSAGE));
-    std::vector<Value> reversed(elements->rbegin(), elements->rend());
-    if (args[0].is<std::shared_ptr<const Column>>()) {
-        const Column& column = *args[0].as<std::shared_ptr<const Column>>();
+// The reversed elements in the source's form: a column stays a column.
+template <class Elements>
+Result<Value> reversed_like(const Value& source, Elements reversed) {
+    if (source.is<std::shared_ptr<const Column>>()) {
+        const Column& column = *source.as<std::shared_ptr<const Column>>();
         TRY(Column out, Column::make(column.name, std::move(reversed), column.element_type));
         return make_value(std::move(out));
     }
-    TRY(Array out, Array::make(std::move(reversed), args[0].as<std::shared_ptr<const Array>>()->element_type));
+    TRY(Array out, Array::make(std::move(reversed), source.as<std::shared_ptr<const Array>>()->element_type));
     return make_value(std::move(out));
+}
+
+Result<Value> reverse_impl(std::vector<Value>& args) {
+    // A lane is taken backwards as a lane, without boxing a cell.
+    if (const Cells* cells = unboxed_cells(args[0])) {
+        std::vector<size_t> rows(cells->size());
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = rows.size() - 1 - i;
+        return reversed_like(args[0], cells->take(rows));
+    }
+    const std::vector<Value>* elements = sequence_elements(args[0]);
+    if (!elements) return fail_with(std::string(REVERSE_MESSAGE));
+    return reversed_like(args[0], std::vector<Value>(elements->rbegin(), elements->rend()));
 }
 
 }  // namespace
