@@ -37,3 +37,28 @@ def test_order_is_stable_both_ways(session, key, in_python, descending):
     direction = ', "desc"' if descending else ""
     got = session.eval(f'select(sort(t, {key}{direction}), "i")')["i"]
     assert got == sorted(range(ROWS), key=in_python, reverse=descending)
+
+
+# One column per lane, the texts empty, short, past one 16-byte move and long
+# enough that the column is larger than the cache; times stay boxed.
+@pytest.fixture(scope="module")
+def lanes():
+    calculator = zerith.Calculator()
+    calculator.eval("struct Lanes { i: int, d: decimal, b: boolean, c: currency, day: date, s: text, t: time }")
+    calculator.eval(
+        'let t = table("i:int, d:decimal, b:boolean, c:currency, day:date, s:text, t:time", '
+        f"map(range({ROWS}), |x| Lanes {{ i: x, d: x / 8.0, b: x % 3 = 0, c: $0.25 * x, day: 2024-02-27 + x * 1d, "
+        's: if(x % 2 = 0, "a text long enough to fill more than a few sixteen-byte moves and then some more '
+        'words so that it is longer still, row ${x}", '
+        'if(x % 3 = 0, "", "r${x}")), t: 00:00 + x * 1s }))'
+    )
+    return calculator
+
+
+@pytest.mark.parametrize("descending", [False, True])
+def test_every_lane_follows_the_order(lanes, descending):
+    whole = lanes.eval("t")
+    order = sorted(range(ROWS), key=lambda r: (r * 7919) % 10007, reverse=descending)
+    direction = ', "desc"' if descending else ""
+    got = lanes.eval(f"sort(t, ([i] * 7919) % 10007{direction})")
+    assert got == {name: [cells[r] for r in order] for name, cells in whole.items()}

@@ -175,7 +175,8 @@ RowOrder radix_sort(size_t count, unsigned bits, EntryOf entry_of, KeyOf key_of,
     order.resize(count);
     std::vector<size_t> counts;
     if (bits <= DIGIT || count * sizeof(Entry) <= IN_CACHE) {
-        auto entries = std::make_unique_for_overwrite<Entry[]>(count), spare = std::make_unique_for_overwrite<Entry[]>(count);
+        auto entries = std::make_unique_for_overwrite<Entry[]>(count);
+        auto spare = std::make_unique_for_overwrite<Entry[]>(count);
         for (size_t i = 0; i < count; ++i) entries[i] = entry_of(i);
         lsd_sort(entries.get(), spare.get(), count, bits, key_of, position_of, order.data(), counts);
         return order;
