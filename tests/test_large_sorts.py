@@ -1,5 +1,6 @@
 """Sorts of tables too large for the cache: the keys are dealt into partitions
-before they are ordered, so the order must still be the stable one."""
+(each a chain of blocks) before they are ordered, so the order must still be
+the stable one."""
 
 from decimal import Decimal
 
@@ -26,6 +27,8 @@ KEYS = [
     ("(([i] * 7919) % 10007) / 8.0 - 600", lambda i: Decimal((i * 7919) % 10007) / 8 - 600),
     ("$0.25 * (([i] * 31) % 1000)", lambda i: Decimal("0.25") * ((i * 31) % 1000)),
     ("2024-01-01 + (([i] * 7919) % 3000) * 1d", lambda i: (i * 7919) % 3000),
+    # Half the keys in one partition, which then spans many blocks.
+    ("if([i] % 2 = 0, 0, ([i] * 7919) % 100003)", lambda i: 0 if i % 2 == 0 else (i * 7919) % 100003),
     ("[i] % 3", lambda i: i % 3),
     ("7", lambda i: 7),
 ]

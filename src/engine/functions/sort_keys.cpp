@@ -160,12 +160,70 @@ void lsd_sort(Entry* data, Entry* spare, size_t count, unsigned bits, KeyOf key_
     for (size_t i = 0; i < count; ++i) out[i] = position_of(data[i]);
 }
 
+// Entries dealt out by their highest digit into partitions, read once: each
+// partition is a chain of blocks taken from one pool as its last one fills,
+// so no pass counts the partitions first.
+template <class Entry>
+class Partitions {
+public:
+    Partitions(size_t count, size_t parts)
+        : pool_(std::make_unique_for_overwrite<Entry[]>((count / BLOCK + parts) * BLOCK)),
+          next_((count / BLOCK + parts)), first_(parts), last_(parts), at_(parts), end_(parts) {}
+
+    void add(size_t part, const Entry& e) {
+        if (at_[part] == end_[part]) take_block(part);
+        *at_[part]++ = e;
+    }
+    // Calls use(entries, spare, size) for each partition in turn, its entries
+    // gathered into one buffer and a second as large to sort them with.
+    template <class Use>
+    void each(Use use) const {
+        std::vector<size_t> sizes(at_.size());
+        for (size_t p = 0; p < at_.size(); ++p) {
+            if (!at_[p]) continue;
+            for (uint32_t b = first_[p]; b != last_[p]; b = next_[b]) sizes[p] += BLOCK;
+            sizes[p] += at_[p] - (pool_.get() + size_t{last_[p]} * BLOCK);
+        }
+        const size_t largest = *std::max_element(sizes.begin(), sizes.end());
+        auto gathered = std::make_unique_for_overwrite<Entry[]>(largest);
+        auto spare = std::make_unique_for_overwrite<Entry[]>(largest);
+        for (size_t p = 0; p < at_.size(); ++p) {
+            if (sizes[p] == 0) continue;
+            Entry* to = gathered.get();
+            for (uint32_t b = first_[p];; b = next_[b]) {
+                const Entry* from = pool_.get() + size_t{b} * BLOCK;
+                to = std::copy(from, b == last_[p] ? at_[p] : from + BLOCK, to);
+                if (b == last_[p]) break;
+            }
+            use(gathered.get(), spare.get(), sizes[p]);
+        }
+    }
+
+private:
+    // Entries a block holds: not a power of two, so the blocks being filled at
+    // once do not all fall on the same few sets of the cache.
+    static constexpr size_t BLOCK = 504;
+
+    void take_block(size_t part) {
+        const uint32_t b = used_++;
+        if (at_[part]) next_[last_[part]] = b;
+        else first_[part] = b;
+        last_[part] = b;
+        at_[part] = pool_.get() + size_t{b} * BLOCK;
+        end_[part] = at_[part] + BLOCK;
+    }
+
+    std::unique_ptr<Entry[]> pool_;
+    std::vector<uint32_t> next_, first_, last_;  // a block's successor; each partition's first and last block
+    std::vector<Entry*> at_, end_;                // where each partition's next entry goes; its last block's end
+    uint32_t used_ = 0;
+};
+
 // The positions of entries entry_of(0..count-1) in key order. Larger than
-// the cache and wider than one digit: one pass counts the entries by their
-// highest 11 bits and a second deals them out to partitions that each fit
-// the cache, each then sorted on its lower bits; otherwise the passes run
-// over all of them. The entries are made as they are read, so only the
-// dealt ones are ever held.
+// the cache and wider than one digit: one pass deals the entries out by their
+// highest 11 bits to partitions that each fit the cache, each then sorted on
+// its lower bits; otherwise the passes run over all of them. The entries are
+// made as they are read, so only the dealt ones are ever held.
 template <class Entry, class EntryOf, class KeyOf, class PositionOf>
 RowOrder radix_sort(size_t count, unsigned bits, EntryOf entry_of, KeyOf key_of, PositionOf position_of) {
     constexpr unsigned DIGIT = 11;
@@ -182,22 +240,18 @@ RowOrder radix_sort(size_t count, unsigned bits, EntryOf entry_of, KeyOf key_of,
         return order;
     }
     const unsigned low = bits - DIGIT;
-    std::vector<size_t> start((size_t{1} << DIGIT) + 1);
-    for (size_t i = 0; i < count; ++i) ++start[(key_of(entry_of(i)) >> low) + 1];
-    size_t largest = 0;
-    for (size_t d = 1; d < start.size(); ++d) largest = std::max(largest, start[d]), start[d] += start[d - 1];
-    auto dealt = std::make_unique_for_overwrite<Entry[]>(count);
-    std::vector<size_t> next(start.begin(), start.end() - 1);
+    Partitions<Entry> parts(count, size_t{1} << DIGIT);
     for (size_t i = 0; i < count; ++i) {
         const Entry e = entry_of(i);
-        dealt[next[key_of(e) >> low]++] = e;
+        parts.add(key_of(e) >> low, e);
     }
-    auto spare = std::make_unique_for_overwrite<Entry[]>(largest);
     const uint64_t low_mask = (uint64_t{1} << low) - 1;
     auto low_key = [&](const Entry& e) { return key_of(e) & low_mask; };
-    for (size_t d = 0; d + 1 < start.size(); ++d)
-        lsd_sort(dealt.get() + start[d], spare.get(), start[d + 1] - start[d], low, low_key, position_of,
-                 order.data() + start[d], counts);
+    size_t done = 0;
+    parts.each([&](Entry* entries, Entry* spare, size_t size) {
+        lsd_sort(entries, spare, size, low, low_key, position_of, order.data() + done, counts);
+        done += size;
+    });
     return order;
 }
 
