@@ -134,11 +134,19 @@ void lsd_sort(Entry* data, Entry* spare, size_t count, unsigned bits, KeyOf key_
     const unsigned passes = (bits + 10) / 11, width = passes == 0 ? 0 : (bits + passes - 1) / passes;
     const size_t buckets = size_t{1} << width;
     const uint64_t mask = buckets - 1;
-    counts.assign(passes * buckets, 0);
+    // Many entries to a table: every other one is counted in a second table,
+    // summed in after, so a run of equal keys does not wait on one counter
+    // from entry to entry.
+    const size_t tables = count >= 4 * buckets ? 2 : 1;
+    counts.assign(tables * passes * buckets, 0);
+    size_t* const odd = counts.data() + (tables - 1) * passes * buckets;
     for (size_t i = 0; i < count; ++i) {
         const uint64_t key = key_of(data[i]);
-        for (unsigned p = 0; p < passes; ++p) ++counts[p * buckets + ((key >> (p * width)) & mask)];
+        size_t* const table = i % 2 ? odd : counts.data();
+        for (unsigned p = 0; p < passes; ++p) ++table[p * buckets + ((key >> (p * width)) & mask)];
     }
+    if (tables == 2)
+        for (size_t b = 0; b < passes * buckets; ++b) counts[b] += odd[b];
     std::array<unsigned, 6> differing;  // 64 bits take at most six digits
     unsigned left = 0;
     for (unsigned p = 0; p < passes; ++p) {
