@@ -31,6 +31,10 @@ KEYS = [
     ("if([i] % 2 = 0, 0, ([i] * 7919) % 100003)", lambda i: 0 if i % 2 == 0 else (i * 7919) % 100003),
     ("[i] % 3", lambda i: i % 3),
     ("7", lambda i: 7),
+    # Texts: ordered by their first eight bytes, then by whole texts where those are shared.
+    ('"${([i] * 7919) % 997}"', lambda i: str((i * 7919) % 997)),
+    ('"a shared prefix, then ${([i] * 7919) % 997}"', lambda i: f"a shared prefix, then {(i * 7919) % 997}"),
+    ('if([i] % 3 = 0, "", "é${[i] % 50}")', lambda i: "" if i % 3 == 0 else f"é{i % 50}"),
 ]
 
 
@@ -65,3 +69,13 @@ def test_every_lane_follows_the_order(lanes, descending):
     direction = ', "desc"' if descending else ""
     got = lanes.eval(f"sort(t, ([i] * 7919) % 10007{direction})")
     assert got == {name: [cells[r] for r in order] for name, cells in whole.items()}
+
+
+def test_texts_that_differ_only_past_padding():
+    # A zero byte sorts after the end of a text, though both pad the same.
+    pandas = pytest.importorskip("pandas")
+    texts = ["ab", "ab\x00", "a", "", "ab\x00\x00", "ab\x00", "abcdefgh\x00", "abcdefgh"]
+    frame = pandas.DataFrame({"s": texts, "i": range(len(texts))})
+    for descending in (False, True):
+        got = zerith.evaluate('sort(t, [s], "desc")' if descending else "sort(t, [s])", {"t": frame})["i"]
+        assert got == sorted(range(len(texts)), key=texts.__getitem__, reverse=descending)

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -328,15 +331,58 @@ std::optional<RowOrder> decimal_radix_order(const DecimalLane& d, bool descendin
     return radix_order(d.size(), low, high, descending, key);
 }
 
+// A text's first seven bytes and then its length, up to eight, as a number
+// that orders as the texts do while they are shorter than eight bytes (a
+// shorter one padded with zero bytes, then the shorter first); its top bit
+// flipped so int64 keeps the order. Longer texts that share seven bytes tie.
+constexpr size_t PREFIX = 7;
+
+int64_t text_prefix(std::string_view text) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data(), std::min(text.size(), PREFIX));
+    if constexpr (std::endian::native == std::endian::little) bytes = std::byteswap(bytes);
+    bytes |= std::min(text.size(), PREFIX + 1);
+    return static_cast<int64_t>(bytes ^ uint64_t{1} << 63);
+}
+
+// Texts ordered by their prefix numbers, then each run of longer texts that
+// tie on them, unless all the same, ordered again by whole texts (stable, so
+// ties keep their places).
+std::optional<RowOrder> text_order(const Cells& keys, bool descending) {
+    std::vector<int64_t, NoFillAllocator<int64_t>> prefixes;
+    reserve_large(prefixes, keys.size());
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        prefixes.push_back(text_prefix(keys.text(i)));
+        low = std::min(low, prefixes.back()), high = std::max(high, prefixes.back());
+    }
+    auto order = radix_order(keys.size(), low, high, descending, [&](size_t i) { return prefixes[i]; });
+    if (!order) return std::nullopt;
+    auto run = order->begin();
+    for (size_t start = 0, end = 0; start < order->size(); start = end) {
+        const int64_t prefix = prefixes[run[start]];
+        for (end = start + 1; end < order->size() && prefixes[run[end]] == prefix;) ++end;
+        if ((prefix & 0xff) <= static_cast<int64_t>(PREFIX)) continue;
+        const std::string_view first = keys.text(run[start]);
+        if (std::all_of(run + start + 1, run + end, [&](size_t r) { return keys.text(r) == first; })) continue;
+        if (descending)
+            std::stable_sort(run + start, run + end, [&](size_t a, size_t b) { return keys.text(a) > keys.text(b); });
+        else
+            std::stable_sort(run + start, run + end, [&](size_t a, size_t b) { return keys.text(a) < keys.text(b); });
+    }
+    return order;
+}
+
 // A lane's keys ordered straight from the lane, without a column of 128-bit
-// keys in between: ints and dates always, decimals and amounts while every one
-// fits int64 at their largest scale; nullopt otherwise.
+// keys in between: ints, dates and texts always, decimals and amounts while
+// every one fits int64 at their largest scale; nullopt otherwise.
 std::optional<RowOrder> lane_radix_order(const Cells& keys, bool descending) {
     switch (keys.lane()) {
         case CellLane::Int: return radix_order(keys.size(), descending, [&](size_t i) { return keys.ints()[i]; });
         case CellLane::Date: return radix_order(keys.size(), descending, [&](size_t i) { return keys.days()[i]; });
         case CellLane::Decimal:
         case CellLane::Quantity: return decimal_radix_order(keys.decimals(), descending);
+        case CellLane::Text: return text_order(keys, descending);
         default: return std::nullopt;
     }
 }
