@@ -10,11 +10,9 @@
 
 namespace zerith {
 
-struct GatheredTexts {
-    std::vector<size_t> offsets;  // rows.size() + 1 of them, the first 0
-    std::string chars;
-};
-
-GatheredTexts gather_texts(std::span<const size_t> offsets, std::string_view chars, std::span<const size_t> rows);
+// Written into `to_offsets` (rows.size() + 1 of them, the first 0) and
+// `to_chars`, both empty before.
+void gather_texts(std::span<const size_t> offsets, std::string_view chars, std::span<const size_t> rows,
+                  std::vector<size_t>& to_offsets, std::string& to_chars);
 
 }  // namespace zerith

@@ -54,8 +54,10 @@ private:
     const size_t* row_;
 };
 
+// Out of line, so each lane's loop is compiled on its own (inlined into take,
+// one kept a row number in memory at every step).
 template <class T, class A>
-std::vector<T, A> picked(const std::vector<T, A>& from, std::span<const size_t> rows) {
+[[gnu::noinline]] std::vector<T, A> picked(const std::vector<T, A>& from, std::span<const size_t> rows) {
     std::vector<T, A> out;
     reserve_large(out, rows.size());
     out.insert(out.end(), Picking<T>(from.data(), rows.data()), Picking<T>(from.data(), rows.data() + rows.size()));
@@ -190,12 +192,7 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Quantity: cells->decimals_ = picked(decimals_, rows); break;
         case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
-        case CellLane::Text: {
-            GatheredTexts texts = gather_texts(offsets_, chars_, rows);
-            cells->offsets_ = std::move(texts.offsets);
-            cells->chars_ = std::move(texts.chars);
-            break;
-        }
+        case CellLane::Text: gather_texts(offsets_, chars_, rows, cells->offsets_, cells->chars_); break;
     }
     return cells;
 }
