@@ -31,7 +31,7 @@ KEYS = [
     ("if([i] % 2 = 0, 0, ([i] * 7919) % 100003)", lambda i: 0 if i % 2 == 0 else (i * 7919) % 100003),
     ("[i] % 3", lambda i: i % 3),
     ("7", lambda i: 7),
-    # Texts: ordered by their first eight bytes, then by whole texts where those are shared.
+    # Texts: ordered by their first seven bytes and length, then by whole texts where those tie.
     ('"${([i] * 7919) % 997}"', lambda i: str((i * 7919) % 997)),
     ('"a shared prefix, then ${([i] * 7919) % 997}"', lambda i: f"a shared prefix, then {(i * 7919) % 997}"),
     ('if([i] % 3 = 0, "", "é${[i] % 50}")', lambda i: "" if i % 3 == 0 else f"é{i % 50}"),
