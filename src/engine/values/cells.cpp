@@ -1,6 +1,5 @@
 #include "engine/values/cells.h"
 
-#include <cstring>
 #include <iterator>
 #include <optional>
 
