@@ -162,11 +162,20 @@ std::optional<RowOrder> decimal_radix_order(const DecimalLane& d, bool descendin
 // that orders as the texts do while they are shorter than eight bytes (a
 // shorter one padded with zero bytes, then the shorter first); its top bit
 // flipped so int64 keeps the order. Longer texts that share seven bytes tie.
+// Eight bytes are read at once where the column has them past the text's
+// start (`end`, the end of its bytes), those past the seventh or the text
+// cleared: copied one by one into a word, they could not be read back as one.
 constexpr size_t PREFIX = 7;
 
-int64_t text_prefix(std::string_view text) {
+int64_t text_prefix(std::string_view text, const char* end) {
+    const size_t kept = std::min(text.size(), PREFIX);
     uint64_t bytes = 0;
-    std::memcpy(&bytes, text.data(), std::min(text.size(), PREFIX));
+    if (std::endian::native == std::endian::little && text.data() + sizeof bytes <= end) {
+        std::memcpy(&bytes, text.data(), sizeof bytes);
+        bytes = kept == 0 ? 0 : bytes & ~uint64_t{0} >> (64 - 8 * kept);
+    } else {
+        std::memcpy(&bytes, text.data(), kept);
+    }
     if constexpr (std::endian::native == std::endian::little) bytes = std::byteswap(bytes);
     bytes |= std::min(text.size(), PREFIX + 1);
     return static_cast<int64_t>(bytes ^ uint64_t{1} << 63);
@@ -176,15 +185,19 @@ int64_t text_prefix(std::string_view text) {
 // tie on them, unless all the same, ordered again by whole texts (stable, so
 // ties keep their places).
 std::optional<RowOrder> text_order(const Cells& keys, bool descending) {
+    if (keys.size() == 0) return std::nullopt;
     std::vector<int64_t, NoFillAllocator<int64_t>> prefixes;
     reserve_large(prefixes, keys.size());
+    const std::string_view last = keys.text(keys.size() - 1);
     int64_t low = INT64_MAX, high = INT64_MIN;
+    bool longer = false;
     for (size_t i = 0; i < keys.size(); ++i) {
-        prefixes.push_back(text_prefix(keys.text(i)));
+        prefixes.push_back(text_prefix(keys.text(i), last.data() + last.size()));
         low = std::min(low, prefixes.back()), high = std::max(high, prefixes.back());
+        longer |= keys.text(i).size() > PREFIX;
     }
     auto order = radix_order(keys.size(), low, high, descending, [&](size_t i) { return prefixes[i]; });
-    if (!order) return std::nullopt;
+    if (!order || !longer) return order;
     auto run = order->begin();
     for (size_t start = 0, end = 0; start < order->size(); start = end) {
         const int64_t prefix = prefixes[run[start]];
