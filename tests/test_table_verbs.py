@@ -261,3 +261,9 @@ def test_lookup_takes_a_reference_row_for_every_row(value):
     keys = [1, 295, 1, 2, 1, 299]
     source = LANES + f'lookup(table(column("k", {", ".join(map(str, keys))})), "k", t, "i", "{value}")'
     assert zerith.evaluate(source)[value] == [zerith.evaluate(LANES + "t")[value][k] for k in keys]
+
+
+def test_lookup_takes_more_text_than_its_share():
+    # Every row takes the reference's long text: more bytes than the rows' share of the column.
+    source = LANES + 'lookup(table(column("k", 0, 5, 0, 5)), "k", t, "i", "s")'
+    assert zerith.evaluate(source)["s"] == ["a longer text, row 0", "a longer text, row 5"] * 2

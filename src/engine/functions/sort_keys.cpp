@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <numeric>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "engine/functions/helpers.h"
+#include "engine/functions/radix_order.h"
+#include "platform/huge_pages.h"
 
 namespace zerith {
 
@@ -114,144 +118,116 @@ std::optional<std::vector<i128>> lane_keys(const Cells& keys) {
 }
 
 template <class Less>
-std::vector<size_t> stable_by(size_t count, Less less) {
-    std::vector<size_t> order(count);
+RowOrder stable_by(size_t count, Less less) {
+    RowOrder order(count);
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), less);
     return order;
 }
 
-// `count` entries ordered by `key_of(entry)`, whose set bits all lie below
-// `bits`: a least-significant-digit radix sort, linear in the entries and
-// stable by construction, in as few passes of at most 11 bits (a count table
-// that stays in cache) as the bits need. Every pass is counted in one read; a
-// digit on which all keys agree is skipped. The passes move the entries
-// between `data` and `spare`; returns the one holding them sorted.
-template <class Entry, class KeyOf>
-Entry* lsd_sort(Entry* data, Entry* spare, size_t count, unsigned bits, KeyOf key_of, std::vector<size_t>& counts) {
-    if (bits == 0 || count < 2) return data;
-    const unsigned passes = (bits + 10) / 11, width = (bits + passes - 1) / passes;
-    const size_t buckets = size_t{1} << width;
-    const uint64_t mask = buckets - 1;
-    counts.assign(passes * buckets, 0);
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t key = key_of(data[i]);
-        for (unsigned p = 0; p < passes; ++p) ++counts[p * buckets + ((key >> (p * width)) & mask)];
+// Decimals (or amounts) as int64 keys at their largest scale, while every one
+// fits. One pass finds each scale's smallest and largest mantissa, which give
+// the common scale, whether every key fits and the keys' bounds.
+std::optional<RowOrder> decimal_radix_order(const DecimalLane& d, bool descending) {
+    std::array<int64_t, Decimal::MAX_SCALE + 1> least, most;
+    least.fill(INT64_MAX), most.fill(INT64_MIN);
+    bool wide = false;
+    for (const Decimal& x : d) {
+        const u128 mantissa = x.mantissa();
+        wide |= mantissa > INT64_MAX;
+        const int64_t m = x.negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
+        least[x.scale] = std::min(least[x.scale], m), most[x.scale] = std::max(most[x.scale], m);
     }
-    for (unsigned p = 0; p < passes; ++p) {
-        size_t* start = &counts[p * buckets];
-        if (std::find(start, start + buckets, count) != start + buckets) continue;
-        size_t total = 0;
-        for (size_t d = 0; d < buckets; ++d) total += std::exchange(start[d], total);
-        const unsigned shift = p * width;
-        for (size_t i = 0; i < count; ++i) spare[start[(key_of(data[i]) >> shift) & mask]++] = data[i];
-        std::swap(data, spare);
+    if (wide) return std::nullopt;
+    uint32_t scale = 0;
+    for (uint32_t s = 0; s < least.size(); ++s)
+        if (least[s] <= most[s]) scale = s;
+    std::array<int64_t, 19> tens{1};
+    for (size_t p = 1; p < tens.size(); ++p) tens[p] = tens[p - 1] * 10;
+    i128 low = INT64_MAX, high = INT64_MIN;
+    for (uint32_t s = 0; s <= scale; ++s) {
+        if (least[s] > most[s]) continue;
+        const uint32_t shift = scale - s;
+        if (shift >= tens.size() || std::max(-least[s], most[s]) > INT64_MAX / tens[shift]) return std::nullopt;
+        low = std::min<i128>(low, least[s] * tens[shift]), high = std::max<i128>(high, most[s] * tens[shift]);
     }
-    return data;
-}
-
-// Larger than the cache and wider than one digit: one pass deals the entries
-// out by their highest 11 bits, to partitions that each fit the cache, and
-// each is then sorted on its lower bits where it lies; otherwise the passes
-// run over all of them.
-template <class Entry, class KeyOf>
-void radix_sort(std::unique_ptr<Entry[]>& entries, size_t count, unsigned bits, KeyOf key_of) {
-    constexpr unsigned DIGIT = 11;
-    constexpr size_t IN_CACHE = size_t{256} << 10;  // bytes
-    auto spare = std::make_unique_for_overwrite<Entry[]>(count);
-    std::vector<size_t> counts;
-    if (bits <= DIGIT || count * sizeof(Entry) <= IN_CACHE) {
-        if (lsd_sort(entries.get(), spare.get(), count, bits, key_of, counts) != entries.get()) entries.swap(spare);
-        return;
-    }
-    const unsigned low = bits - DIGIT;
-    std::vector<size_t> start((size_t{1} << DIGIT) + 1);
-    for (size_t i = 0; i < count; ++i) ++start[(key_of(entries[i]) >> low) + 1];
-    for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-    std::vector<size_t> next(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < count; ++i) spare[next[key_of(entries[i]) >> low]++] = entries[i];
-    const uint64_t low_mask = (uint64_t{1} << low) - 1;
-    auto low_key = [&](const Entry& e) { return key_of(e) & low_mask; };
-    for (size_t d = 0; d + 1 < start.size(); ++d) {
-        Entry* part = spare.get() + start[d];
-        const size_t size = start[d + 1] - start[d];
-        Entry* sorted = lsd_sort(part, entries.get() + start[d], size, low, low_key, counts);
-        if (sorted != part) std::copy(sorted, sorted + size, part);
-    }
-    entries.swap(spare);
-}
-
-// Keys key(i), i < count, that lie in [low, high] inside int64, taken as
-// their distance from the smallest (from the largest, descending), so only the
-// bits where they differ are sorted. While those bits and a 32-bit position fit
-// one word, an entry is that word.
-template <class Key>
-std::optional<std::vector<size_t>> radix_order(size_t count, i128 low, i128 high, bool descending, Key key) {
-    if (count == 0 || count > UINT32_MAX || low < INT64_MIN || high > INT64_MAX) return std::nullopt;
-    auto distance = [&](size_t i) { return static_cast<uint64_t>(descending ? high - key(i) : key(i) - low); };
-    const uint64_t span = static_cast<uint64_t>(high - low);
-    const unsigned bits = span == 0 ? 0 : 64 - static_cast<unsigned>(__builtin_clzll(span));
-    std::vector<size_t> order(count);
-    if (bits <= 32) {
-        auto entries = std::make_unique_for_overwrite<uint64_t[]>(count);
-        for (size_t i = 0; i < count; ++i) entries[i] = distance(i) << 32 | i;
-        radix_sort(entries, count, bits, [](uint64_t e) { return e >> 32; });
-        for (size_t i = 0; i < count; ++i) order[i] = entries[i] & UINT32_MAX;
-        return order;
-    }
-    struct Entry {
-        uint64_t key;
-        uint32_t position;
+    auto key = [&](size_t i) {
+        const int64_t magnitude = static_cast<int64_t>(d[i].mantissa()) * tens[scale - d[i].scale];
+        return d[i].negative ? -magnitude : magnitude;
     };
-    auto entries = std::make_unique_for_overwrite<Entry[]>(count);
-    for (size_t i = 0; i < count; ++i) entries[i] = {distance(i), static_cast<uint32_t>(i)};
-    radix_sort(entries, count, bits, [](const Entry& e) { return e.key; });
-    for (size_t i = 0; i < count; ++i) order[i] = entries[i].position;
+    return radix_order(d.size(), low, high, descending, key);
+}
+
+// A text's first seven bytes and then its length, up to eight, as a number
+// that orders as the texts do while they are shorter than eight bytes (a
+// shorter one padded with zero bytes, then the shorter first); its top bit
+// flipped so int64 keeps the order. Longer texts that share seven bytes tie.
+// Eight bytes are read at once where the column has them past the text's
+// start (`end`, the end of its bytes), those past the seventh or the text
+// cleared: copied one by one into a word, they could not be read back as one.
+constexpr size_t PREFIX = 7;
+
+int64_t text_prefix(std::string_view text, const char* end) {
+    const size_t kept = std::min(text.size(), PREFIX);
+    uint64_t bytes = 0;
+    if (std::endian::native == std::endian::little && text.data() + sizeof bytes <= end) {
+        std::memcpy(&bytes, text.data(), sizeof bytes);
+        bytes = kept == 0 ? 0 : bytes & ~uint64_t{0} >> (64 - 8 * kept);
+    } else {
+        std::memcpy(&bytes, text.data(), kept);
+    }
+    if constexpr (std::endian::native == std::endian::little) bytes = std::byteswap(bytes);
+    bytes |= std::min(text.size(), PREFIX + 1);
+    return static_cast<int64_t>(bytes ^ uint64_t{1} << 63);
+}
+
+// Texts ordered by their prefix numbers, then each run of longer texts that
+// tie on them, unless all the same, ordered again by whole texts (stable, so
+// ties keep their places).
+std::optional<RowOrder> text_order(const Cells& keys, bool descending) {
+    if (keys.size() == 0) return std::nullopt;
+    std::vector<int64_t, NoFillAllocator<int64_t>> prefixes;
+    reserve_large(prefixes, keys.size());
+    const std::string_view last = keys.text(keys.size() - 1);
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    bool longer = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        prefixes.push_back(text_prefix(keys.text(i), last.data() + last.size()));
+        low = std::min(low, prefixes.back()), high = std::max(high, prefixes.back());
+        longer |= keys.text(i).size() > PREFIX;
+    }
+    auto order = radix_order(keys.size(), low, high, descending, [&](size_t i) { return prefixes[i]; });
+    if (!order || !longer) return order;
+    auto run = order->begin();
+    for (size_t start = 0, end = 0; start < order->size(); start = end) {
+        const int64_t prefix = prefixes[run[start]];
+        for (end = start + 1; end < order->size() && prefixes[run[end]] == prefix;) ++end;
+        if ((prefix & 0xff) <= static_cast<int64_t>(PREFIX)) continue;
+        const std::string_view first = keys.text(run[start]);
+        if (std::all_of(run + start + 1, run + end, [&](size_t r) { return keys.text(r) == first; })) continue;
+        if (descending)
+            std::stable_sort(run + start, run + end, [&](size_t a, size_t b) { return keys.text(a) > keys.text(b); });
+        else
+            std::stable_sort(run + start, run + end, [&](size_t a, size_t b) { return keys.text(a) < keys.text(b); });
+    }
     return order;
 }
 
-// The same over all of key(i), its bounds found first.
-template <class Key>
-std::optional<std::vector<size_t>> radix_order(size_t count, bool descending, Key key) {
-    if (count == 0) return std::nullopt;
-    i128 low = key(0), high = key(0);
-    for (size_t i = 1; i < count; ++i) low = std::min<i128>(low, key(i)), high = std::max<i128>(high, key(i));
-    return radix_order(count, low, high, descending, key);
-}
-
 // A lane's keys ordered straight from the lane, without a column of 128-bit
-// keys in between: ints and dates always, decimals and amounts while every one
-// fits int64 at their largest scale; nullopt otherwise.
-std::optional<std::vector<size_t>> lane_radix_order(const Cells& keys, bool descending) {
+// keys in between: ints, dates and texts always, decimals and amounts while
+// every one fits int64 at their largest scale; nullopt otherwise.
+std::optional<RowOrder> lane_radix_order(const Cells& keys, bool descending) {
     switch (keys.lane()) {
         case CellLane::Int: return radix_order(keys.size(), descending, [&](size_t i) { return keys.ints()[i]; });
         case CellLane::Date: return radix_order(keys.size(), descending, [&](size_t i) { return keys.days()[i]; });
         case CellLane::Decimal:
-        case CellLane::Quantity: {
-            const DecimalLane& d = keys.decimals();
-            uint32_t scale = 0;
-            for (const Decimal& x : d) scale = std::max<uint32_t>(scale, x.scale);
-            std::array<uint64_t, 19> tens{1};
-            for (size_t p = 1; p < tens.size(); ++p) tens[p] = tens[p - 1] * 10;
-            auto key = [&](size_t i) {
-                const int64_t magnitude = static_cast<int64_t>(static_cast<uint64_t>(d[i].mantissa()) *
-                                                               tens[scale - d[i].scale]);
-                return d[i].negative ? -magnitude : magnitude;
-            };
-            // The bounds are found in the pass that checks every key fits.
-            int64_t low = INT64_MAX, high = INT64_MIN;
-            for (size_t i = 0; i < d.size(); ++i) {
-                const uint32_t shift = scale - d[i].scale;
-                if (shift >= tens.size() || d[i].mantissa() > INT64_MAX / tens[shift]) return std::nullopt;
-                low = std::min(low, key(i)), high = std::max(high, key(i));
-            }
-            return radix_order(d.size(), low, high, descending, key);
-        }
+        case CellLane::Quantity: return decimal_radix_order(keys.decimals(), descending);
+        case CellLane::Text: return text_order(keys, descending);
         default: return std::nullopt;
     }
 }
 
-std::vector<size_t> order_of(const std::vector<i128>& k, bool descending) {
+RowOrder order_of(const std::vector<i128>& k, bool descending) {
     if (auto radix = radix_order(k.size(), descending, [&](size_t i) { return k[i]; })) return std::move(*radix);
     if (descending) return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] > k[b]; });
     return stable_by(k.size(), [&](size_t a, size_t b) { return k[a] < k[b]; });
@@ -259,7 +235,7 @@ std::vector<size_t> order_of(const std::vector<i128>& k, bool descending) {
 
 }  // namespace
 
-std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending) {
+RowOrder stable_order(const std::vector<Value>& keys, bool descending) {
     if (auto column = integer_keys(keys)) return order_of(*column, descending);
     Comparison before = descending ? Comparison::Greater : Comparison::Less;
     return stable_by(keys.size(), [&](size_t a, size_t b) { return compare_values(keys[a], keys[b]) == before; });
@@ -269,7 +245,7 @@ std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending
 
 namespace zerith {
 
-std::vector<size_t> stable_order(const Cells& keys, bool descending) {
+RowOrder stable_order(const Cells& keys, bool descending) {
     if (auto radix = lane_radix_order(keys, descending)) return std::move(*radix);
     if (auto column = lane_keys(keys)) return order_of(*column, descending);
     return keys.with_values([&](const std::vector<Value>& values) { return stable_order(values, descending); });

@@ -9,14 +9,18 @@
 
 #include "engine/values/cells.h"
 #include "engine/values/value.h"
+#include "platform/no_fill_allocator.h"
 
 namespace zerith {
+
+// Row positions in their new order, sized without being written first.
+using RowOrder = std::vector<size_t, NoFillAllocator<size_t>>;
 
 // Positions 0..n-1 in key order (compare_values). Pairs that are not
 // comparable count as equal, and the sort is stable both ways, so ties keep
 // their input order.
-std::vector<size_t> stable_order(const std::vector<Value>& keys, bool descending);
+RowOrder stable_order(const std::vector<Value>& keys, bool descending);
 // The same for a column of keys, unboxed lanes read as they are.
-std::vector<size_t> stable_order(const Cells& keys, bool descending);
+RowOrder stable_order(const Cells& keys, bool descending);
 
 }  // namespace zerith

@@ -55,7 +55,7 @@ bool is_descending(const Value& direction) {
     return direction.is<std::string>() && ascii_lower(direction.as<std::string>()) == "desc";
 }
 
-std::vector<Value> reordered(const std::vector<Value>& values, const std::vector<size_t>& order) {
+std::vector<Value> reordered(const std::vector<Value>& values, const RowOrder& order) {
     std::vector<Value> out;
     out.reserve(order.size());
     for (size_t i : order) out.push_back(values[i]);
@@ -82,7 +82,7 @@ Result<Value> sort_rows(const std::shared_ptr<const Table>& source, const std::v
     const Table& table = *source;
     TRY(bool descending, descending_argument(args, 2, env, evaluate, row));
     TRY(CellsPtr keys, row_results(source, *args[1], env, evaluate, row));
-    std::vector<size_t> order = stable_order(*keys, descending);
+    RowOrder order = stable_order(*keys, descending);
     std::vector<CellsPtr> columns;
     columns.reserve(table.columns.size());
     for (const auto& column : table.columns) columns.push_back(column->take(order));

@@ -1,9 +1,9 @@
 #include "engine/values/cells.h"
 
-#include <cstring>
 #include <iterator>
 #include <optional>
 
+#include "engine/bulk/text_gather.h"
 #include "platform/huge_pages.h"
 
 namespace zerith {
@@ -55,12 +55,10 @@ private:
     const size_t* row_;
 };
 
-// A text's offsets and bytes are fetched a few rows ahead: each text is two
-// dependent reads (where it starts, then its bytes).
-constexpr size_t PREFETCH_AHEAD = 48;
-
+// Out of line, so each lane's loop is compiled on its own (inlined into take,
+// one kept a row number in memory at every step).
 template <class T, class A>
-std::vector<T, A> picked(const std::vector<T, A>& from, std::span<const size_t> rows) {
+[[gnu::noinline]] std::vector<T, A> picked(const std::vector<T, A>& from, std::span<const size_t> rows) {
     std::vector<T, A> out;
     reserve_large(out, rows.size());
     out.insert(out.end(), Picking<T>(from.data(), rows.data()), Picking<T>(from.data(), rows.data() + rows.size()));
@@ -213,36 +211,7 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
         case CellLane::DateTime: cells->datetimes_ = picked(datetimes_, rows); break;
         case CellLane::Time: cells->times_ = picked(times_, rows); break;
-        case CellLane::Text: {
-            // Where each text starts and how long it is first, then each copied to its place in
-            // a buffer of the full size, the texts fetched ahead in both passes.
-            std::vector<size_t> starts;
-            reserve_large(starts, rows.size());
-            reserve_large(cells->offsets_, rows.size() + 1);
-            cells->offsets_.push_back(0);
-            for (size_t i = 0; i < rows.size(); ++i) {
-                if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(&offsets_[rows[i + PREFETCH_AHEAD]]);
-                starts.push_back(offsets_[rows[i]]);
-                cells->offsets_.push_back(cells->offsets_.back() + offsets_[rows[i] + 1] - starts.back());
-            }
-            cells->chars_.resize_and_overwrite(cells->offsets_.back(), [&](char* out, size_t bytes) {
-                advise_huge_pages(out, bytes);
-                constexpr size_t SHORT = 16;
-                for (size_t i = 0; i < rows.size(); ++i) {
-                    if (i + PREFETCH_AHEAD < rows.size()) __builtin_prefetch(chars_.data() + starts[i + PREFETCH_AHEAD]);
-                    const size_t to = cells->offsets_[i], from = starts[i];
-                    const size_t length = cells->offsets_[i + 1] - to;
-                    // A short text moves as one fixed block where both sides have room for it
-                    // (no call); the texts after it write over the bytes past its end.
-                    if (length <= SHORT && from + SHORT <= chars_.size() && to + SHORT <= bytes)
-                        std::memcpy(out + to, chars_.data() + from, SHORT);
-                    else
-                        std::memcpy(out + to, chars_.data() + from, length);
-                }
-                return bytes;
-            });
-            break;
-        }
+        case CellLane::Text: gather_texts(offsets_, chars_, rows, cells->offsets_, cells->chars_); break;
     }
     return cells;
 }
