@@ -46,6 +46,7 @@ bool joins(TypedVector& result, const TypedVector& out) {
     if (out.constant) return false;
     if (result.rows == 0) {
         result = TypedVector{};
+        result.gathering = true;
         result.lane = out.lane;
         result.kind = out.kind;
         return true;
@@ -54,18 +55,35 @@ bool joins(TypedVector& result, const TypedVector& out) {
            !result.sequence;
 }
 
-// The rows written straight onto the end of `result`, into the room it
-// reserved for every row: no window buffer between, no zero fill. When a row
-// gives up, the rows from it on are left unwritten; the attempt then drops
-// the whole result.
+// The rows written straight onto the end of `result`'s gathered rows, into
+// the room it reserved for every row: narrow while every row fits (a
+// window with one that does not is written again, wide, after the rows so
+// far are widened once), else wide. No window buffer between, no zero
+// fill. When a row gives up, the rows from it on are left unwritten; the
+// attempt then drops the whole result.
 template <class Row>
 bool append_rows(const Decimal* x, bool x_constant, const Decimal* y, bool y_constant, size_t n,
                  TypedVector& result, Row row) {
-    DecimalLane& rows = result.decimals.owned();
-    const size_t start = rows.size();
-    rows.resize(start + n);
+    DecimalStore& rows = result.gathered;
+    if (NarrowDecimal* to = rows.narrow_room(n)) {
+        uint32_t high = 0;
+        const bool written = each_row(x, x_constant, y, y_constant, n, [&](const Decimal& p, const Decimal& q, size_t i) {
+            Decimal o;
+            if (!row(p, q, o)) return false;
+            to[i] = narrowed(o);
+            high |= o.hi;
+            return true;
+        });
+        if (!written) return false;
+        if (high == 0) {
+            result.rows += n;
+            return true;
+        }
+        rows.widen_dropping(n);
+    }
+    if (!each_row(x, x_constant, y, y_constant, n, rows.room(n), row)) return false;
     result.rows += n;
-    return each_row(x, x_constant, y, y_constant, n, rows.data() + start, row);
+    return true;
 }
 
 template <class Row>

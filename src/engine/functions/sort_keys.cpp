@@ -228,9 +228,9 @@ std::optional<std::vector<size_t>> lane_radix_order(const Cells& keys, bool desc
         case CellLane::Date: return radix_order(keys.size(), descending, [&](size_t i) { return keys.days()[i]; });
         case CellLane::Decimal:
         case CellLane::Quantity: {
-            const DecimalLane& d = keys.decimals();
+            const DecimalStore& d = keys.decimals();
             uint32_t scale = 0;
-            for (const Decimal& x : d) scale = std::max<uint32_t>(scale, x.scale);
+            for (size_t i = 0; i < d.size(); ++i) scale = std::max<uint32_t>(scale, d[i].scale);
             std::array<uint64_t, 19> tens{1};
             for (size_t p = 1; p < tens.size(); ++p) tens[p] = tens[p - 1] * 10;
             auto key = [&](size_t i) {

@@ -91,7 +91,7 @@ CellsPtr Cells::of(std::vector<Value> values) {
             for (const Value& v : values) cells->ints_.push_back(v.int_value());
             break;
         case CellLane::Decimal:
-            reserve_large(cells->decimals_, values.size());
+            cells->decimals_.reserve(values.size());
             for (const Value& v : values) cells->decimals_.push_back(v.decimal_value());
             break;
         case CellLane::Bool:
@@ -100,7 +100,7 @@ CellsPtr Cells::of(std::vector<Value> values) {
             break;
         case CellLane::Quantity:
             cells->kind_ = values.front().as<Quantity>().kind;
-            reserve_large(cells->decimals_, values.size());
+            cells->decimals_.reserve(values.size());
             for (const Value& v : values) cells->decimals_.push_back(v.as<Quantity>().amount);
             break;
         case CellLane::Date:
@@ -137,7 +137,7 @@ CellsPtr Cells::of_ints(std::vector<int64_t> ints) {
     return cells;
 }
 
-CellsPtr Cells::of_decimals(DecimalLane decimals) {
+CellsPtr Cells::of_decimals(DecimalStore decimals) {
     auto cells = shell(CellLane::Decimal, decimals.size());
     cells->decimals_ = std::move(decimals);
     return cells;
@@ -149,7 +149,7 @@ CellsPtr Cells::of_bools(std::vector<uint8_t> bools) {
     return cells;
 }
 
-CellsPtr Cells::of_quantities(DecimalLane amounts, QuantityKind kind) {
+CellsPtr Cells::of_quantities(DecimalStore amounts, QuantityKind kind) {
     auto cells = shell(CellLane::Quantity, amounts.size(), kind);
     cells->decimals_ = std::move(amounts);
     return cells;
@@ -190,7 +190,7 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Boxed: cells->boxed_ = picked(boxed_, rows); break;
         case CellLane::Int: cells->ints_ = picked(ints_, rows); break;
         case CellLane::Decimal:
-        case CellLane::Quantity: cells->decimals_ = picked(decimals_, rows); break;
+        case CellLane::Quantity: cells->decimals_ = decimals_.take(rows); break;
         case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
         case CellLane::Text: {
@@ -229,10 +229,17 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
 
 namespace {
 
+template <class T, class A>
+void reserve_rows(std::vector<T, A>& lane, size_t rows) {
+    reserve_large(lane, rows);
+}
+
+void reserve_rows(DecimalStore& lane, size_t rows) { lane.reserve(rows); }
+
 // `from` dealt out to the parts' lanes `lane(p)`, each reserved first.
 template <class From, class LaneOf>
 void deal(const From& from, std::span<const uint32_t> part_of, std::span<const size_t> sizes, LaneOf lane) {
-    for (size_t p = 0; p < sizes.size(); ++p) reserve_large(lane(p), sizes[p]);
+    for (size_t p = 0; p < sizes.size(); ++p) reserve_rows(lane(p), sizes[p]);
     for (size_t row = 0; row < from.size(); ++row) lane(part_of[row]).push_back(from[row]);
 }
 
@@ -247,6 +254,7 @@ std::vector<CellsPtr> Cells::split(std::span<const uint32_t> part_of, std::span<
         case CellLane::Int: deal(ints_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->ints_; }); break;
         case CellLane::Decimal:
         case CellLane::Quantity:
+            for (auto& part : parts) part->decimals_ = DecimalStore::shaped_like(decimals_);
             deal(decimals_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->decimals_; });
             break;
         case CellLane::Bool: deal(bools_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->bools_; }); break;

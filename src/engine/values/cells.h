@@ -15,16 +15,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/values/decimal_store.h"
 #include "engine/values/value.h"
-#include "platform/no_fill_allocator.h"
 
 namespace zerith {
 
 enum class CellLane : uint8_t { Boxed, Int, Decimal, Bool, Quantity, Date, Text };
 
-// The decimals or amounts of a lane: sized without being written first, since
-// whoever sizes one writes every row right after.
-using DecimalLane = std::vector<Decimal, NoFillAllocator<Decimal>>;
 // The vector a lane of T is held in.
 template <class T>
 using LaneVector = std::conditional_t<std::is_same_v<T, Decimal>, DecimalLane, std::vector<T>>;
@@ -37,9 +34,9 @@ public:
     // Unboxed when every value falls in one lane; the values as they are otherwise.
     static CellsPtr of(std::vector<Value> values);
     static CellsPtr of_ints(std::vector<int64_t> ints);
-    static CellsPtr of_decimals(DecimalLane decimals);
+    static CellsPtr of_decimals(DecimalStore decimals);
     static CellsPtr of_bools(std::vector<uint8_t> bools);
-    static CellsPtr of_quantities(DecimalLane amounts, QuantityKind kind);
+    static CellsPtr of_quantities(DecimalStore amounts, QuantityKind kind);
     // Row r is chars[offsets[r], offsets[r + 1]); the caller vouches for UTF-8.
     static CellsPtr of_texts(std::vector<size_t> offsets, std::string chars);
 
@@ -61,7 +58,7 @@ public:
 
     // The unboxed lanes; empty for other lanes.
     const std::vector<int64_t>& ints() const { return ints_; }
-    const DecimalLane& decimals() const { return decimals_; }  // decimals or amounts
+    const DecimalStore& decimals() const { return decimals_; }  // decimals or amounts
     const std::vector<uint8_t>& bools() const { return bools_; }
     const std::vector<int32_t>& days() const { return days_; }
     QuantityKind kind() const { return kind_; }
@@ -87,7 +84,7 @@ private:
     size_t rows_ = 0;
     QuantityKind kind_ = QuantityKind::Currency;
     std::vector<int64_t> ints_;
-    DecimalLane decimals_;
+    DecimalStore decimals_;
     std::vector<uint8_t> bools_;
     std::vector<int32_t> days_;
     std::vector<size_t> offsets_;  // rows + 1 of them, into chars_
