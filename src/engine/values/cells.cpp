@@ -229,17 +229,10 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
 
 namespace {
 
-template <class T, class A>
-void reserve_rows(std::vector<T, A>& lane, size_t rows) {
-    reserve_large(lane, rows);
-}
-
-void reserve_rows(DecimalStore& lane, size_t rows) { lane.reserve(rows); }
-
 // `from` dealt out to the parts' lanes `lane(p)`, each reserved first.
 template <class From, class LaneOf>
 void deal(const From& from, std::span<const uint32_t> part_of, std::span<const size_t> sizes, LaneOf lane) {
-    for (size_t p = 0; p < sizes.size(); ++p) reserve_rows(lane(p), sizes[p]);
+    for (size_t p = 0; p < sizes.size(); ++p) reserve_large(lane(p), sizes[p]);
     for (size_t row = 0; row < from.size(); ++row) lane(part_of[row]).push_back(from[row]);
 }
 
@@ -253,10 +246,11 @@ std::vector<CellsPtr> Cells::split(std::span<const uint32_t> part_of, std::span<
         case CellLane::Boxed: deal(boxed_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->boxed_; }); break;
         case CellLane::Int: deal(ints_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->ints_; }); break;
         case CellLane::Decimal:
-        case CellLane::Quantity:
-            for (auto& part : parts) part->decimals_ = DecimalStore::shaped_like(decimals_);
-            deal(decimals_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->decimals_; });
+        case CellLane::Quantity: {
+            std::vector<DecimalStore> dealt = decimals_.split(part_of, sizes);
+            for (size_t p = 0; p < parts.size(); ++p) parts[p]->decimals_ = std::move(dealt[p]);
             break;
+        }
         case CellLane::Bool: deal(bools_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->bools_; }); break;
         case CellLane::Date: deal(days_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->days_; }); break;
         case CellLane::Text: {

@@ -147,4 +147,15 @@ DecimalStore DecimalStore::take(std::span<const size_t> rows) const {
     return out;
 }
 
+std::vector<DecimalStore> DecimalStore::split(std::span<const uint32_t> part_of, std::span<const size_t> sizes) const {
+    std::vector<DecimalStore> parts(sizes.size(), shaped_like(*this));
+    for (size_t p = 0; p < sizes.size(); ++p) parts[p].reserve(sizes[p]);
+    if (wide_) {
+        for (size_t row = 0; row < rows_.size(); ++row) parts[part_of[row]].rows_.push_back(rows_[row]);
+    } else {
+        for (size_t row = 0; row < narrow_.size(); ++row) parts[part_of[row]].narrow_.push_back(narrow_[row]);
+    }
+    return parts;
+}
+
 }  // namespace zerith

@@ -59,6 +59,8 @@ public:
 
     // The rows named, in that order, in this form.
     DecimalStore take(std::span<const size_t> rows) const;
+    // The rows of each part, in order, in this form (see Cells::split).
+    std::vector<DecimalStore> split(std::span<const uint32_t> part_of, std::span<const size_t> sizes) const;
 
 private:
     void widen_all();
