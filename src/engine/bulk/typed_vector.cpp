@@ -307,9 +307,13 @@ bool TypedVector::append(const TypedVector& more) {
         case Lane::Int: append_rows(ints, more.ints, more); break;
         case Lane::Decimal:
         case Lane::Quantity:
-            if (!gathering) append_rows(decimals.owned(), more.decimals, more);
-            else if (more.constant) for (size_t i = 0; i < more.rows; ++i) gathered.push_back(more.decimals.front());
-            else gathered.append(more.decimals.data(), more.rows);
+            if (!gathering) {
+                append_rows(decimals.owned(), more.decimals, more);
+            } else if (more.constant) {
+                for (size_t i = 0; i < more.rows; ++i) gathered.push_back(more.decimals.front());
+            } else {
+                gathered.append(more.decimals.data(), more.rows);
+            }
             break;
         case Lane::Bool: append_rows(bools, more.bools, more); break;
         case Lane::Boxed: append_rows(boxes, more.boxes, more); break;

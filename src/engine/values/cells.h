@@ -1,6 +1,7 @@
 // A column's cells, stored unboxed when they all share one lane: 64-bit
-// ints, decimals, booleans, amounts of one quantity kind, dates (days) or
-// texts (one byte buffer with offsets). Anything else keeps a Value per cell.
+// ints, decimals, booleans, amounts of one quantity kind (decimals and
+// amounts narrow or wide, see DecimalStore), dates (days) or texts (one byte
+// buffer with offsets). Anything else keeps a Value per cell.
 // Cells are immutable once made and shared between tables, so selecting or
 // renaming columns copies nothing; the boxed form is made on first demand
 // and kept.
