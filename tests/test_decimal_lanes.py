@@ -93,30 +93,40 @@ def test_currency_lanes_in_either_form():
         assert on["d"] == [values[f"c{i}"] for i in range(len(cells))]
 
 
-# Results of more than one window, the magnitude leaving 64 bits in a later one.
+# Results of more than one window, a magnitude of 2^64 - 1 kept and one of 2^64
+# or more leaving the narrow form, in the first window or a later one.
 LONG_RESULTS = [
     "map(range(0, 5000), [_] * 1.5)",
-    f"map(range(0, 5000), if([_] = 4500, {BELOW}, [_] * 0.25))",
-    f"map(range(0, 5000), if([_] = 4500, {BELOW}, [_] * 0.25) + 1)",
+    "map(range(0, 5000), if([_] = 4500, 1844674407370955161.5, [_] * 0.25))",
+    "map(range(0, 5000), if([_] = 4500, 1844674407370955161.6, [_] * 0.25))",
+    "map(range(0, 5000), if([_] = 4500, 1844674407370955161.5, [_] * 0.25) + 0.1)",
     "map(range(0, 5000), [_] * 3689348814741910323.5)",
-    f'extend(table(column("n", range(0, 5000))), "x", [n] * 0.5 + if([n] = 4999, {ABOVE}, 0))',
     "sum(map(range(0, 5000), [_] * 3689348814741910323.5))",
+    'extend(t, "x", [n] * 0.5 + if([n] = 4999, 18446744073709551616.0, 0.0))',
+    'extend(t, "x", $1 * [n] + if([n] = 2100, $184467440737095516.16, $0))',
 ]
 
 
+@pytest.fixture(scope="module")
+def session():
+    """A session holding `t`, a table of 5,000 int rows `n`."""
+    calculator = zerith.Calculator()
+    calculator.eval("struct R { n: int }")
+    calculator.eval('let t = table("n:int", map(range(0, 5000), |x| R { n: x }))')
+    return calculator
+
+
 @pytest.mark.parametrize("source", LONG_RESULTS)
-def test_results_that_leave_the_narrow_form_match_the_element_road(source):
-    on, off = on_and_off(_zerith._bulk_kernels, lambda: guarded(lambda: zerith.evaluate_expression(source)))
-    assert (on.value, on.category) == (off.value, off.category) if hasattr(on, "value") else on == off
-
-
-pa = pytest.importorskip("pyarrow")
-pd = pytest.importorskip("pandas")
+def test_results_that_leave_the_narrow_form_match_the_element_road(source, session):
+    on, off = on_and_off(_zerith._bulk_kernels, lambda: guarded(lambda: session.eval(source)))
+    assert same(on, off)
 
 
 # Arrow's decimals hold 38 digits at the column's largest scale.
 @pytest.mark.parametrize("cells", [COLUMNS["narrow"], COLUMNS["wide first"], COLUMNS["wide between"]])
 def test_conversions_out_match_the_cell_road(cells):
+    pytest.importorskip("pyarrow")
+    pd = pytest.importorskip("pandas")
     result = zerith.evaluate_expression(*table_of(cells))
     assert result._arrow_columns() is not None
     cell_road = pickle.loads(pickle.dumps(result))
