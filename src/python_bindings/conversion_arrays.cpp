@@ -82,7 +82,7 @@ PyObject* cells_to_list(const Cells& cells, const Type& element_type) {
             return fill_list(rows, [ints](size_t i) { return PyLong_FromLongLong(ints[i]); });
         }
         case CellLane::Decimal: {
-            const Decimal* decimals = cells.decimals().data();
+            const DecimalStore& decimals = cells.decimals();
             return with_decimal_maker([&](auto make) { return fill_list(rows, [&](size_t i) { return make(decimals[i]); }); });
         }
         case CellLane::Bool: {

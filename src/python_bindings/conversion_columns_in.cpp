@@ -72,8 +72,9 @@ auto fixed_width(std::string_view data, Py_ssize_t& failed_row, Convert convert)
     return values;
 }
 
-template <class Lane>
-std::optional<CellsPtr> cells_of(std::optional<Lane> elements, CellsPtr (*make)(Lane)) {
+// `make` takes the lane, or what it becomes (decimals a store).
+template <class Lane, class Made>
+std::optional<CellsPtr> cells_of(std::optional<Lane> elements, CellsPtr (*make)(Made)) {
     if (!elements) return std::nullopt;
     return make(std::move(*elements));
 }

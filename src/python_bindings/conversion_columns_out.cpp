@@ -52,7 +52,7 @@ template <class Amount>
 PyRef decimal_column(size_t rows, Amount amount, std::optional<uint32_t> fixed_scale) {
     uint32_t scale = 0;
     for (size_t i = 0; i < rows; ++i) {
-        const Decimal* d = amount(i);
+        const std::optional<Decimal> d = amount(i);
         if (!d) return PyRef();
         scale = std::max<uint32_t>(scale, d->scale);
     }
@@ -73,11 +73,11 @@ PyRef decimal_column(size_t rows, Amount amount, std::optional<uint32_t> fixed_s
     bool fits = true;
     PyRef data = new_bytes(rows * sizeof(u128), [&](char* out) {
         for (size_t i = 0; i < rows && fits; ++i) {
-            const Decimal* d = amount(i);
-            const uint32_t places = scale - d->scale;
-            fits = d->mantissa() < TABLES.second[places];
-            const u128 mantissa = d->mantissa() * TABLES.first[places];
-            const u128 stored = d->negative ? ~mantissa + 1 : mantissa;
+            const Decimal d = *amount(i);
+            const uint32_t places = scale - d.scale;
+            fits = d.mantissa() < TABLES.second[places];
+            const u128 mantissa = d.mantissa() * TABLES.first[places];
+            const u128 stored = d.negative ? ~mantissa + 1 : mantissa;
             std::memcpy(out + i * sizeof(u128), &stored, sizeof stored);
         }
     });
@@ -150,12 +150,13 @@ PyRef boxed_buffers(const std::vector<Value>& cells, const Type& type) {
                          }));
     }
     if (name == "decimal")
-        return decimal_column(rows, [&](size_t i) { return cells[i].is_decimal() ? &cells[i].decimal_value() : nullptr; },
-                              std::nullopt);
+        return decimal_column(rows, [&](size_t i) {
+            return cells[i].is_decimal() ? std::optional(cells[i].decimal_value()) : std::nullopt;
+        }, std::nullopt);
     if (auto kind = quantity_named(name)) {
         return decimal_column(rows, [&](size_t i) {
             const auto* quantity = std::get_if<Quantity>(&cells[i]);
-            return quantity ? &quantity->amount : nullptr;
+            return quantity ? std::optional(quantity->amount) : std::nullopt;
         }, quantity_places(*kind));
     }
     if (name == "text") {
@@ -214,9 +215,10 @@ PyRef column_buffers(const Cells& cells, const Type& type) {
         case CellLane::Int:
             return described("int64", fixed_width<int64_t>(rows, [&](size_t i) { return std::optional(cells.ints()[i]); }));
         case CellLane::Decimal:
-            return decimal_column(rows, [&](size_t i) { return &cells.decimals()[i]; }, std::nullopt);
+            return decimal_column(rows, [&](size_t i) { return std::optional(cells.decimals()[i]); }, std::nullopt);
         case CellLane::Quantity:
-            return decimal_column(rows, [&](size_t i) { return &cells.decimals()[i]; }, quantity_places(cells.kind()));
+            return decimal_column(rows, [&](size_t i) { return std::optional(cells.decimals()[i]); },
+                                  quantity_places(cells.kind()));
         case CellLane::Bool: return boolean_column(rows, [&](size_t i) { return std::optional(cells.bools()[i] != 0); });
         case CellLane::Date:
             return described("date32", fixed_width<int32_t>(rows, [&](size_t i) { return std::optional(cells.days()[i]); }));

@@ -71,7 +71,9 @@ std::optional<RowColumns> element_columns(const Value& source) {
 // The expression's results over every row, in one lane where they allow.
 std::optional<CellsPtr> lane_results(RowColumns& columns, const Node& expression, const Environment& env) {
     const size_t rows = columns.rows();
-    auto results = run_charged(columns, expression, env, TypedVector{}, [rows](TypedVector& all, TypedVector& window, size_t offset) {
+    TypedVector gathering;
+    gathering.gathering = true;
+    auto results = run_charged(columns, expression, env, std::move(gathering), [rows](TypedVector& all, TypedVector& window, size_t offset) {
         // A window in_result is on the end of `all` already.
         if (!window.in_result && !all.append(window)) return false;
         // The first window fixes the lane: room for every row at once, not by doubling.

@@ -46,6 +46,7 @@ bool joins(TypedVector& result, const TypedVector& out) {
     if (out.constant) return false;
     if (result.rows == 0) {
         result = TypedVector{};
+        result.gathering = true;
         result.lane = out.lane;
         result.kind = out.kind;
         return true;
@@ -54,18 +55,42 @@ bool joins(TypedVector& result, const TypedVector& out) {
            !result.sequence;
 }
 
-// The rows written straight onto the end of `result`, into the room it
-// reserved for every row: no window buffer between, no zero fill. When a row
-// gives up, the rows from it on are left unwritten; the attempt then drops
-// the whole result.
+// Where a row's result goes in a narrow room, noting whether it fits.
+struct NarrowSlot {
+    NarrowDecimal& row;
+    uint32_t& high;
+    void operator=(const Decimal& d) {
+        row = narrowed(d);
+        high |= d.hi;
+    }
+};
+
+// The rows written straight onto the end of `result`'s gathered rows, into
+// the room it reserved for every row: narrow while every row fits (a
+// window with one that does not is written again, wide, after the rows so
+// far are widened once), else wide. No window buffer between, no zero
+// fill. When a row gives up, the rows from it on are left unwritten; the
+// attempt then drops the whole result.
 template <class Row>
 bool append_rows(const Decimal* x, bool x_constant, const Decimal* y, bool y_constant, size_t n,
                  TypedVector& result, Row row) {
-    DecimalLane& rows = result.decimals.owned();
-    const size_t start = rows.size();
-    rows.resize(start + n);
+    DecimalStore& rows = result.gathered;
+    if (NarrowDecimal* to = rows.narrow_room(n)) {
+        uint32_t high = 0;
+        const bool written = each_row(x, x_constant, y, y_constant, n, [&](const Decimal& p, const Decimal& q, size_t i) {
+            NarrowSlot slot{to[i], high};
+            return row(p, q, slot);
+        });
+        if (!written) return false;
+        if (high == 0) {
+            result.rows += n;
+            return true;
+        }
+        rows.widen_dropping(n);
+    }
+    if (!each_row(x, x_constant, y, y_constant, n, rows.room(n), row)) return false;
     result.rows += n;
-    return each_row(x, x_constant, y, y_constant, n, rows.data() + start, row);
+    return true;
 }
 
 template <class Row>
@@ -89,7 +114,14 @@ std::optional<TypedVector> decimal_rows(const TypedVector& a, const TypedVector&
     return out;
 }
 
-bool stored(const Result<Decimal>& result, Decimal& out) {
+std::optional<Decimal> held(const Result<Decimal>& result) {
+    if (!result) return std::nullopt;
+    return *result;
+}
+
+// A row's result written to `out` (a Decimal, or a narrow row's slot).
+template <class Out>
+bool put(Out& out, const std::optional<Decimal>& result) {
     if (!result) return false;
     out = *result;
     return true;
@@ -97,30 +129,29 @@ bool stored(const Result<Decimal>& result, Decimal& out) {
 
 // The 96-bit roads, kept out of the loops. Operands go by value (in
 // registers), so a loop's constant operand never has its address taken and
-// stays in registers rather than being read from the stack every row.
-[[gnu::noinline]] bool wide_sum(Decimal x, Decimal y, bool negate, Decimal& out) {
-    return stored(negate ? decimal_sub(x, y) : decimal_add(x, y), out);
+// stays in registers rather than being read from the stack every row; the
+// result comes back, so the loop's own result never has its address taken
+// either and is written from registers.
+[[gnu::noinline]] std::optional<Decimal> wide_sum(Decimal x, Decimal y, bool negate) {
+    return held(negate ? decimal_sub(x, y) : decimal_add(x, y));
 }
 
-[[gnu::noinline]] bool wide_product(Decimal x, Decimal y, Decimal& out) {
-    return stored(decimal_mul(x, y), out);
-}
+[[gnu::noinline]] std::optional<Decimal> wide_product(Decimal x, Decimal y) { return held(decimal_mul(x, y)); }
 
 // The amount as a quantity of `kind` holds it: rounded to its places.
-bool quantity_amount(const Result<Decimal>& amount, QuantityKind kind, Decimal& out) {
-    if (!amount) return false;
+std::optional<Decimal> quantity_amount(const Result<Decimal>& amount, QuantityKind kind) {
+    if (!amount) return std::nullopt;
     auto q = Quantity::make(*amount, kind);
-    if (!q) return false;
-    out = q->amount;
-    return true;
+    if (!q) return std::nullopt;
+    return q->amount;
 }
 
-[[gnu::noinline]] bool wide_quantity_sum(Decimal x, Decimal y, bool negate, QuantityKind kind, Decimal& out) {
-    return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind, out);
+[[gnu::noinline]] std::optional<Decimal> wide_quantity_sum(Decimal x, Decimal y, bool negate, QuantityKind kind) {
+    return quantity_amount(negate ? decimal_sub(x, y) : decimal_add(x, y), kind);
 }
 
-[[gnu::noinline]] bool wide_quantity_product(Decimal x, Decimal y, QuantityKind kind, Decimal& out) {
-    return quantity_amount(decimal_mul(x, y), kind, out);
+[[gnu::noinline]] std::optional<Decimal> wide_quantity_product(Decimal x, Decimal y, QuantityKind kind) {
+    return quantity_amount(decimal_mul(x, y), kind);
 }
 
 // A constant's mantissa at each scale a row can have, so a row compares with
@@ -223,16 +254,24 @@ auto with_negate(bool negate, Rows rows) {
 std::optional<TypedVector> decimal_sum_kernel(const TypedVector& a, const TypedVector& b, bool negate,
                                                DecimalRoom room) {
     return with_negate(negate, [&](auto negated) {
-        return decimal_rows(a, b, Lane::Decimal, QuantityKind::Currency, room, [](const Decimal& x, const Decimal& y, Decimal& o) {
+        return decimal_rows(a, b, Lane::Decimal, QuantityKind::Currency, room, [](const Decimal& x, const Decimal& y, auto& o) {
             constexpr bool negate = decltype(negated)::value;
-            return decimal_add64(x, y, negate, o) || wide_sum(x, y, negate, o);
+            if (Decimal r; decimal_add64(x, y, negate, r)) {
+                o = r;
+                return true;
+            }
+            return put(o, wide_sum(x, y, negate));
         });
     });
 }
 
 std::optional<TypedVector> decimal_product_kernel(const TypedVector& a, const TypedVector& b, DecimalRoom room) {
-    return decimal_rows(a, b, Lane::Decimal, QuantityKind::Currency, room, [](const Decimal& x, const Decimal& y, Decimal& o) {
-        return decimal_mul64(x, y, o) || wide_product(x, y, o);
+    return decimal_rows(a, b, Lane::Decimal, QuantityKind::Currency, room, [](const Decimal& x, const Decimal& y, auto& o) {
+        if (Decimal r; decimal_mul64(x, y, r)) {
+            o = r;
+            return true;
+        }
+        return put(o, wide_product(x, y));
     });
 }
 
@@ -244,13 +283,13 @@ std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const Typed
                                                QuantityKind kind, DecimalRoom room) {
     const uint32_t places = quantity_places(kind);
     return with_negate(negate, [&](auto negated) {
-        return decimal_rows(a, b, Lane::Quantity, kind, room, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+        return decimal_rows(a, b, Lane::Quantity, kind, room, [places, kind](const Decimal& x, const Decimal& y, auto& o) {
             constexpr bool negate = decltype(negated)::value;
             if (Decimal r; decimal_add64(x, y, negate, r) && r.scale <= places) {
                 o = r;
                 return true;
             }
-            return wide_quantity_sum(x, y, negate, kind, o);
+            return put(o, wide_quantity_sum(x, y, negate, kind));
         });
     });
 }
@@ -258,7 +297,7 @@ std::optional<TypedVector> quantity_sum_kernel(const TypedVector& a, const Typed
 std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, const TypedVector& numbers,
                                                  QuantityKind kind, DecimalRoom room) {
     const uint32_t places = quantity_places(kind);
-    return decimal_rows(amounts, numbers, Lane::Quantity, kind, room, [places, kind](const Decimal& x, const Decimal& y, Decimal& o) {
+    return decimal_rows(amounts, numbers, Lane::Quantity, kind, room, [places, kind](const Decimal& x, const Decimal& y, auto& o) {
         // An amount's product fits 64 bits or takes the exact road: it is rounded here only from 64 bits.
         uint64_t product = 0;
         const uint32_t scale = x.scale + y.scale;
@@ -269,7 +308,7 @@ std::optional<TypedVector> quantity_scale_kernel(const TypedVector& amounts, con
                 return true;
             }
         }
-        return wide_quantity_product(x, y, kind, o);
+        return put(o, wide_quantity_product(x, y, kind));
     });
 }
 

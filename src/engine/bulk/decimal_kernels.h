@@ -18,8 +18,9 @@ const TypedVector& as_decimals(const TypedVector& v, TypedVector& scratch);
 
 // Where an arithmetic kernel puts its rows: over `spare` when it is not null,
 // the buffer of an operand (a or b) that nothing reads after this kernel; or,
-// when `result` is not null and holds rows of the same lane (or none), on the
-// end of it, the returned vector then marked in_result.
+// when `result` (a result gathering rows for cells) is not null and holds
+// rows of the same lane (or none), on the end of its gathered rows, the
+// returned vector then marked in_result.
 struct DecimalRoom {
     DecimalLane* spare = nullptr;
     TypedVector* result = nullptr;

@@ -45,6 +45,12 @@ public:
         view_size_ = count;
     }
 
+    // The own buffer, to be written afresh: a view is dropped, not copied.
+    Vector& replaced() {
+        viewing_ = false;
+        return own_;
+    }
+
     // The own buffer, to write: viewed rows are copied into it first.
     Vector& owned() {
         if (viewing_) {

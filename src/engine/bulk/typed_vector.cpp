@@ -55,17 +55,25 @@ namespace {
 // Lanes larger than this many bytes are read from beyond the cache.
 constexpr size_t IN_CACHE = size_t{2} << 20;
 
-// Rows viewed in place are read straight from the lane by the kernels. In a
-// lane larger than the cache, the window after them is asked for now, so it
-// is on its way while this one is worked on (measured: a kernel's loop
-// otherwise waits on memory, and copying the window first was faster);
-// in a smaller lane the requests only cost.
-void view_window(LaneRows<DecimalLane>& rows, const DecimalLane& lane, size_t offset, size_t count) {
-    rows.view(lane.data() + offset, count);
+// A window of a wide lane is viewed in place and read straight from it by
+// the kernels. In a lane larger than the cache, the window after it is asked
+// for now, so it is on its way while this one is worked on (measured: a
+// kernel's loop otherwise waits on memory, and copying the window first was
+// faster); in a smaller lane the requests only cost. A narrow window is
+// widened into the vector's own buffer, which stays in cache.
+void read_decimals(LaneRows<DecimalLane>& rows, const DecimalStore& lane, size_t offset, size_t count) {
+    if (lane.narrow()) {
+        DecimalLane& own = rows.replaced();
+        own.resize(count);
+        lane.window(offset, count, own.data());
+        return;
+    }
+    const Decimal* window = lane.window(offset, count, nullptr);
+    rows.view(window, count);
     if (lane.size() * sizeof(Decimal) <= IN_CACHE) return;
     const size_t next = std::min(lane.size(), offset + 2 * count);
-    const char* from = reinterpret_cast<const char*>(lane.data() + offset + count);
-    const char* to = reinterpret_cast<const char*>(lane.data() + next);
+    const char* from = reinterpret_cast<const char*>(window + count);
+    const char* to = reinterpret_cast<const char*>(window - offset + next);
     for (; from < to; from += 64) __builtin_prefetch(from, 0, 2);
 }
 
@@ -79,8 +87,8 @@ void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
     auto copy = [&](auto& to, const auto& from) { to.assign(from.begin() + offset, from.begin() + offset + count); };
     switch (cells.lane()) {
         case CellLane::Int: lane = Lane::Int, copy(ints, cells.ints()); return;
-        case CellLane::Decimal: lane = Lane::Decimal, view_window(decimals, cells.decimals(), offset, count); return;
-        case CellLane::Quantity: lane = Lane::Quantity, view_window(decimals, cells.decimals(), offset, count); return;
+        case CellLane::Decimal: lane = Lane::Decimal, read_decimals(decimals, cells.decimals(), offset, count); return;
+        case CellLane::Quantity: lane = Lane::Quantity, read_decimals(decimals, cells.decimals(), offset, count); return;
         case CellLane::Bool: lane = Lane::Bool, copy(bools, cells.bools()); return;
         case CellLane::Date:
         case CellLane::DateTime:
@@ -95,6 +103,17 @@ void TypedVector::read_cells(const Cells& cells, size_t offset, size_t count) {
     }
 }
 
+namespace {
+
+// A decimal vector's rows: those it gathered, else its own, narrowed when
+// they all fit.
+DecimalStore decimal_rows(TypedVector&& vector) {
+    if (vector.gathering) return std::move(vector.gathered);
+    return DecimalStore(std::move(vector.decimals.owned()));
+}
+
+}  // namespace
+
 CellsPtr to_cells(TypedVector vector) {
     vector.materialise();
     if (vector.constant) {
@@ -103,9 +122,9 @@ CellsPtr to_cells(TypedVector vector) {
     }
     switch (vector.lane) {
         case Lane::Int: return Cells::of_ints(std::move(vector.ints));
-        case Lane::Decimal: return Cells::of_decimals(std::move(vector.decimals.owned()));
+        case Lane::Decimal: return Cells::of_decimals(decimal_rows(std::move(vector)));
         case Lane::Bool: return Cells::of_bools(std::move(vector.bools));
-        case Lane::Quantity: return Cells::of_quantities(std::move(vector.decimals.owned()), vector.kind);
+        case Lane::Quantity: return Cells::of_quantities(decimal_rows(std::move(vector)), vector.kind);
         case Lane::Boxed: break;
     }
     return Cells::of(std::move(vector.boxes));
@@ -260,7 +279,8 @@ void append_rows(To& to, const From& from, const TypedVector& more) {
 
 bool TypedVector::append(const TypedVector& more) {
     if (more.rows == 0) return rows == 0 || lane == more.lane;
-    if (rows == 0 && !more.constant) {
+    const bool to_gather = gathering && (more.lane == Lane::Decimal || more.lane == Lane::Quantity);
+    if (rows == 0 && !more.constant && !to_gather) {
         *this = more;
         // Rows appended to outlive the window they may view.
         decimals.owned();
@@ -269,6 +289,7 @@ bool TypedVector::append(const TypedVector& more) {
     if (rows == 0) {
         // A constant result still gives every row its own element.
         *this = TypedVector{};
+        gathering = to_gather;
         lane = more.lane;
         kind = more.kind;
     } else if (lane != more.lane || (lane == Lane::Quantity && kind != more.kind) ||
@@ -287,7 +308,15 @@ bool TypedVector::append(const TypedVector& more) {
     switch (lane) {
         case Lane::Int: append_rows(ints, more.ints, more); break;
         case Lane::Decimal:
-        case Lane::Quantity: append_rows(decimals.owned(), more.decimals, more); break;
+        case Lane::Quantity:
+            if (!gathering) {
+                append_rows(decimals.owned(), more.decimals, more);
+            } else if (more.constant) {
+                for (size_t i = 0; i < more.rows; ++i) gathered.push_back(more.decimals.front());
+            } else {
+                gathered.append(more.decimals.data(), more.rows);
+            }
+            break;
         case Lane::Bool: append_rows(bools, more.bools, more); break;
         case Lane::Boxed: append_rows(boxes, more.boxes, more); break;
     }
@@ -300,7 +329,10 @@ void TypedVector::reserve(size_t total) {
     switch (lane) {
         case Lane::Int: reserve_large(ints, total); break;
         case Lane::Decimal:
-        case Lane::Quantity: reserve_large(decimals.owned(), total); break;
+        case Lane::Quantity:
+            if (gathering) gathered.reserve(total);
+            else reserve_large(decimals.owned(), total);
+            break;
         case Lane::Bool: reserve_large(bools, total); break;
         case Lane::Boxed: reserve_large(boxes, total); break;
     }

@@ -31,6 +31,10 @@ struct TypedVector {
     bool constant = false;  // element 0 stands for every row
     std::vector<int64_t> ints;
     LaneRows<DecimalLane> decimals;  // decimals, or quantity amounts; may view a column
+    // A result bound for cells (see to_cells): decimal rows appended to it
+    // go to `gathered`, narrow while they fit, which only to_cells reads.
+    bool gathering = false;
+    DecimalStore gathered;
     QuantityKind kind = QuantityKind::Currency;  // of a Quantity lane
     std::vector<uint8_t> bools;
     std::vector<Value> boxes;  // all of one flat kind
@@ -54,7 +58,8 @@ struct TypedVector {
     void materialise();
     // Rows [offset, offset + count) of a table column held in a lane (not
     // Boxed), written over this vector, whose buffers keep their room.
-    // Decimals and amounts are viewed in place: the cells outlive the vector.
+    // Decimals and amounts held wide are viewed in place (the cells outlive
+    // the vector); held narrow, they are widened into this vector's buffer.
     void read_cells(const Cells& cells, size_t offset, size_t count);
     // Adds row `offset + p` of `source` (of this lane) for every p, in order;
     // a sequence is read, not written out.
@@ -62,8 +67,8 @@ struct TypedVector {
     // Rows [offset, offset + count): a sequence stays one, a constant stays constant.
     TypedVector slice(size_t offset, size_t count) const;
     // Adds the rows of `more` (of this lane; any lane when this is empty). A
-    // sequence that continues this one keeps both a sequence. False when the
-    // lanes differ.
+    // sequence that continues this one keeps both a sequence; decimals and
+    // amounts go to `gathered` when gathering. False when the lanes differ.
     bool append(const TypedVector& more);
     // Room for this many rows of the current lane.
     void reserve(size_t total);

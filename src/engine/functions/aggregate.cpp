@@ -1,10 +1,12 @@
 #include "engine/functions/aggregate.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "engine/bulk/bulk_calls.h"
 #include "engine/functions/helpers.h"
 #include "platform/decimal64.h"
+#include "platform/decimal_narrow.h"
 
 namespace zerith {
 
@@ -105,11 +107,13 @@ Result<Decimal> mean_of(const Decimal& total, size_t count) {
     return decimal_div(total, Decimal::from_int(static_cast<int64_t>(count)));
 }
 
-std::optional<Decimal> itself(const Decimal& d) { return d; }
-
-Result<Decimal> decimals_total(std::span<const Decimal> decimals) {
-    if (auto exact = decimal_exact_sum(decimals)) return *exact;
-    return decimal_total(decimals, itself);
+// A lane's total: in one exact pass while it fits (over the narrow rows when
+// the lane is narrow), else added one by one.
+Result<Decimal> decimals_total(const DecimalStore& decimals) {
+    auto narrow = decimals.narrow();
+    if (auto exact = narrow ? decimal_exact_sum(*narrow) : decimal_exact_sum(*decimals.wide()))
+        return *exact;
+    return decimal_total(std::views::iota(size_t{0}, decimals.size()), [&](size_t i) { return std::optional(decimals[i]); });
 }
 
 // The total of an int, decimal or quantity lane, without boxing a cell.

@@ -127,12 +127,15 @@ RowOrder stable_by(size_t count, Less less) {
 
 // Decimals (or amounts) as int64 keys at their largest scale, while every one
 // fits. One pass finds each scale's smallest and largest mantissa, which give
-// the common scale, whether every key fits and the keys' bounds.
-std::optional<RowOrder> decimal_radix_order(const DecimalLane& d, bool descending) {
+// the common scale, whether every key fits and the keys' bounds. `at(i)` reads
+// row i of `count` as a Decimal (a narrow row widened where it is used).
+template <class At>
+std::optional<RowOrder> decimal_radix_order(size_t count, At at, bool descending) {
     std::array<int64_t, Decimal::MAX_SCALE + 1> least, most;
     least.fill(INT64_MAX), most.fill(INT64_MIN);
     bool wide = false;
-    for (const Decimal& x : d) {
+    for (size_t i = 0; i < count; ++i) {
+        const Decimal x = at(i);
         const u128 mantissa = x.mantissa();
         wide |= mantissa > INT64_MAX;
         const int64_t m = x.negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
@@ -152,10 +155,18 @@ std::optional<RowOrder> decimal_radix_order(const DecimalLane& d, bool descendin
         low = std::min<i128>(low, least[s] * tens[shift]), high = std::max<i128>(high, most[s] * tens[shift]);
     }
     auto key = [&](size_t i) {
-        const int64_t magnitude = static_cast<int64_t>(d[i].mantissa()) * tens[scale - d[i].scale];
-        return d[i].negative ? -magnitude : magnitude;
+        const Decimal x = at(i);
+        const int64_t magnitude = static_cast<int64_t>(x.mantissa()) * tens[scale - x.scale];
+        return x.negative ? -magnitude : magnitude;
     };
-    return radix_order(d.size(), low, high, descending, key);
+    return radix_order(count, low, high, descending, key);
+}
+
+std::optional<RowOrder> decimal_radix_order(const DecimalStore& d, bool descending) {
+    if (auto narrow = d.narrow())
+        return decimal_radix_order(narrow->size(), [rows = narrow->data()](size_t i) { return widened(rows[i]); },
+                                   descending);
+    return decimal_radix_order(d.size(), [rows = d.wide()->data()](size_t i) { return rows[i]; }, descending);
 }
 
 // A text's first seven bytes and then its length, up to eight, as a number

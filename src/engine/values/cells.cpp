@@ -91,7 +91,7 @@ CellsPtr Cells::of(std::vector<Value> values) {
             for (const Value& v : values) cells->ints_.push_back(v.int_value());
             break;
         case CellLane::Decimal:
-            reserve_large(cells->decimals_, values.size());
+            cells->decimals_.reserve(values.size());
             for (const Value& v : values) cells->decimals_.push_back(v.decimal_value());
             break;
         case CellLane::Bool:
@@ -100,7 +100,7 @@ CellsPtr Cells::of(std::vector<Value> values) {
             break;
         case CellLane::Quantity:
             cells->kind_ = values.front().as<Quantity>().kind;
-            reserve_large(cells->decimals_, values.size());
+            cells->decimals_.reserve(values.size());
             for (const Value& v : values) cells->decimals_.push_back(v.as<Quantity>().amount);
             break;
         case CellLane::Date:
@@ -145,7 +145,7 @@ CellsPtr Cells::of_ints(std::vector<int64_t> ints) {
     return cells;
 }
 
-CellsPtr Cells::of_decimals(DecimalLane decimals) {
+CellsPtr Cells::of_decimals(DecimalStore decimals) {
     auto cells = shell(CellLane::Decimal, decimals.size());
     cells->decimals_ = std::move(decimals);
     return cells;
@@ -157,7 +157,7 @@ CellsPtr Cells::of_bools(std::vector<uint8_t> bools) {
     return cells;
 }
 
-CellsPtr Cells::of_quantities(DecimalLane amounts, QuantityKind kind) {
+CellsPtr Cells::of_quantities(DecimalStore amounts, QuantityKind kind) {
     auto cells = shell(CellLane::Quantity, amounts.size(), kind);
     cells->decimals_ = std::move(amounts);
     return cells;
@@ -206,7 +206,7 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
         case CellLane::Boxed: cells->boxed_ = picked(boxed_, rows); break;
         case CellLane::Int: cells->ints_ = picked(ints_, rows); break;
         case CellLane::Decimal:
-        case CellLane::Quantity: cells->decimals_ = picked(decimals_, rows); break;
+        case CellLane::Quantity: cells->decimals_ = decimals_.take(rows); break;
         case CellLane::Bool: cells->bools_ = picked(bools_, rows); break;
         case CellLane::Date: cells->days_ = picked(days_, rows); break;
         case CellLane::DateTime: cells->datetimes_ = picked(datetimes_, rows); break;
@@ -235,9 +235,11 @@ std::vector<CellsPtr> Cells::split(std::span<const uint32_t> part_of, std::span<
         case CellLane::Boxed: deal(boxed_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->boxed_; }); break;
         case CellLane::Int: deal(ints_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->ints_; }); break;
         case CellLane::Decimal:
-        case CellLane::Quantity:
-            deal(decimals_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->decimals_; });
+        case CellLane::Quantity: {
+            std::vector<DecimalStore> dealt = decimals_.split(part_of, sizes);
+            for (size_t p = 0; p < parts.size(); ++p) parts[p]->decimals_ = std::move(dealt[p]);
             break;
+        }
         case CellLane::Bool: deal(bools_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->bools_; }); break;
         case CellLane::Date: deal(days_, part_of, sizes, [&](size_t p) -> auto& { return parts[p]->days_; }); break;
         case CellLane::DateTime:

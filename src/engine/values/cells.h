@@ -1,6 +1,8 @@
 // A column's cells, stored unboxed when they all share one lane: 64-bit
-// ints, decimals, booleans, amounts of one quantity kind, dates (days),
-// date-times, times of day or texts (one byte buffer with offsets). Anything else keeps a Value per cell.
+// ints, decimals, booleans, amounts of one quantity kind (decimals and
+// amounts narrow or wide, see DecimalStore), dates (days), date-times, times
+// of day or texts (one byte buffer with offsets). Anything else keeps a Value
+// per cell.
 // Cells are immutable once made and shared between tables, so selecting or
 // renaming columns copies nothing; the boxed form is made on first demand
 // and kept.
@@ -15,16 +17,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/values/decimal_store.h"
 #include "engine/values/value.h"
-#include "platform/no_fill_allocator.h"
 
 namespace zerith {
 
 enum class CellLane : uint8_t { Boxed, Int, Decimal, Bool, Quantity, Date, Text, DateTime, Time };
 
-// The decimals or amounts of a lane: sized without being written first, since
-// whoever sizes one writes every row right after.
-using DecimalLane = std::vector<Decimal, NoFillAllocator<Decimal>>;
 // The vector a lane of T is held in.
 template <class T>
 using LaneVector = std::conditional_t<std::is_same_v<T, Decimal>, DecimalLane, std::vector<T>>;
@@ -37,9 +36,9 @@ public:
     // Unboxed when every value falls in one lane; the values as they are otherwise.
     static CellsPtr of(std::vector<Value> values);
     static CellsPtr of_ints(std::vector<int64_t> ints);
-    static CellsPtr of_decimals(DecimalLane decimals);
+    static CellsPtr of_decimals(DecimalStore decimals);
     static CellsPtr of_bools(std::vector<uint8_t> bools);
-    static CellsPtr of_quantities(DecimalLane amounts, QuantityKind kind);
+    static CellsPtr of_quantities(DecimalStore amounts, QuantityKind kind);
     static CellsPtr of_datetimes(std::vector<DateTime> datetimes);
     // Row r is chars[offsets[r], offsets[r + 1]); the caller vouches for UTF-8.
     static CellsPtr of_texts(std::vector<size_t> offsets, std::string chars);
@@ -62,7 +61,7 @@ public:
 
     // The unboxed lanes; empty for other lanes.
     const std::vector<int64_t>& ints() const { return ints_; }
-    const DecimalLane& decimals() const { return decimals_; }  // decimals or amounts
+    const DecimalStore& decimals() const { return decimals_; }  // decimals or amounts
     const std::vector<uint8_t>& bools() const { return bools_; }
     const std::vector<int32_t>& days() const { return days_; }
     const std::vector<DateTime>& datetimes() const { return datetimes_; }
@@ -90,7 +89,7 @@ private:
     size_t rows_ = 0;
     QuantityKind kind_ = QuantityKind::Currency;
     std::vector<int64_t> ints_;
-    DecimalLane decimals_;
+    DecimalStore decimals_;
     std::vector<uint8_t> bools_;
     std::vector<int32_t> days_;
     std::vector<DateTime> datetimes_;
