@@ -40,6 +40,7 @@ SOURCES = {
     "ints": "filter(range(0, 5000), [_] % 7 = 0)",
     "decimals": "map(range(0, 3000), [_] * 0.25 - 7.5)",
     "sequence": "map(range(-3, 3), [_] * 2)",
+    "large ints": "map(range(0, 9), [_] + 9223372036854775799)",
     "booleans": "map(range(0, 9), [_] % 3 = 0)",
     "currency": "map(range(0, 9), [_] * $1.25)",
     "tonnage": "map(range(0, 9), [_] * 0.5t)",

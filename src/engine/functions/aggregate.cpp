@@ -131,6 +131,25 @@ Result<Value> lane_total(const Cells& cells) {
     return Value(q);
 }
 
+// The mean of a summable lane, without boxing a cell. Ints are totalled as
+// 128-bit integers, exactly as adding them as decimals would: fewer than 2^32
+// of them (far more than memory holds) always total within 96 bits.
+Result<Value> lane_mean(const Cells& cells) {
+    Decimal total;
+    if (cells.lane() == CellLane::Int) {
+        __int128 sum = 0;
+        for (int64_t i : cells.ints()) sum += i;
+        const bool negative = sum < 0;
+        total = Decimal::from_parts(static_cast<u128>(negative ? -sum : sum), 0, negative);
+    } else {
+        TRY(total, decimals_total(cells.decimals()));
+    }
+    TRY(Decimal mean, mean_of(total, cells.size()));
+    if (cells.lane() != CellLane::Quantity) return Value::decimal(mean);
+    TRY(Quantity q, Quantity::make(mean, cells.kind()));
+    return Value(q);
+}
+
 // An array or column held unboxed in a summable lane; null for other
 // arguments, which take the general road.
 const Cells* summable_cells(const std::vector<Value>& args) {
@@ -189,6 +208,7 @@ Result<Value> sum_call(const std::vector<NodePtr>& args, const Environment& env,
 }
 
 Result<Value> avg_impl(std::vector<Value>& args) {
+    if (const Cells* cells = summable_cells(args)) return lane_mean(*cells);
     const auto& values = aggregate_sequence(args);
     if (values.empty()) return fail_with("avg() requires at least one value.");
     const Value& first = values[0];
