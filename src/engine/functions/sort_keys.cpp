@@ -86,14 +86,13 @@ std::optional<std::vector<i128>> amount_keys(const std::vector<Value>& keys) {
 }
 
 // Calendar values ordered as their fields are, most significant first.
+i128 time_key(const Time& t) { return static_cast<i128>(t.seconds) << 32 | t.nanos; }
+i128 datetime_key(const DateTime& at) { return static_cast<i128>(at.date.days) * (i128{1} << 64) + time_key(at.time); }
+
 std::optional<i128> calendar_key(const Value& v) {
-    auto time = [](const Time& t) { return static_cast<i128>(t.seconds) << 32 | t.nanos; };
     if (v.is<Date>()) return v.as<Date>().days;
-    if (v.is<Time>()) return time(v.as<Time>());
-    if (v.is<DateTime>()) {
-        const DateTime& at = v.as<DateTime>();
-        return static_cast<i128>(at.date.days) * (i128{1} << 64) + time(at.time);
-    }
+    if (v.is<Time>()) return time_key(v.as<Time>());
+    if (v.is<DateTime>()) return datetime_key(v.as<DateTime>());
     return std::nullopt;
 }
 
@@ -106,6 +105,14 @@ std::optional<std::vector<i128>> integer_keys(const std::vector<Value>& keys) {
     return picked_all(keys, calendar_key);
 }
 
+template <class Cell>
+std::vector<i128> lane_mapped(const std::vector<Cell>& cells, i128 (*key)(const Cell&)) {
+    std::vector<i128> keys;
+    keys.reserve(cells.size());
+    for (const Cell& cell : cells) keys.push_back(key(cell));
+    return keys;
+}
+
 // The keys of an unboxed column, read without boxing a cell.
 std::optional<std::vector<i128>> lane_keys(const Cells& keys) {
     switch (keys.lane()) {
@@ -113,6 +120,8 @@ std::optional<std::vector<i128>> lane_keys(const Cells& keys) {
         case CellLane::Date: return std::vector<i128>(keys.days().begin(), keys.days().end());
         case CellLane::Decimal:
         case CellLane::Quantity: return aligned_keys(keys.size(), [&](size_t i) { return scaled(keys.decimals()[i]); });
+        case CellLane::DateTime: return lane_mapped(keys.datetimes(), datetime_key);
+        case CellLane::Time: return lane_mapped(keys.times(), time_key);
         default: return std::nullopt;
     }
 }
