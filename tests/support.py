@@ -1,4 +1,6 @@
 """Helpers the case tables share."""
+from decimal import Decimal
+
 import pytest
 
 import zerith
@@ -36,3 +38,12 @@ def on_and_off(switch, run):
     finally:
         switch(True)
     return on, off
+
+
+def same(a, b):
+    """Equal, of one type, and for Decimals the same sign, digits and exponent."""
+    if isinstance(a, dict):
+        return isinstance(b, dict) and a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+    if isinstance(a, list):
+        return isinstance(b, list) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    return type(a) is type(b) and a == b and (not isinstance(a, Decimal) or a.as_tuple() == b.as_tuple())

@@ -6,7 +6,7 @@ from decimal import Decimal
 import pytest
 
 import zerith
-from support import guarded, on_and_off
+from support import guarded, on_and_off, same
 from zerith import _zerith
 
 BELOW = "18446744073709551615"  # 2^64 - 1: the largest magnitude a narrow cell holds
@@ -22,15 +22,6 @@ COLUMNS = {
     "wide last": ["1.5", "-0", "0.0000000000000000000000000001", "-" + LARGEST],
     "wide between": ["3", BELOW, ABOVE, "-" + BELOW, "-0.0"],
 }
-
-
-def same(a, b):
-    """Equal, of one type, and for Decimals the same sign, digits and exponent."""
-    if isinstance(a, dict):
-        return isinstance(b, dict) and a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
-    if isinstance(a, list):
-        return isinstance(b, list) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
-    return type(a) is type(b) and a == b and (not isinstance(a, Decimal) or a.as_tuple() == b.as_tuple())
 
 
 def table_of(cells, currency=False):

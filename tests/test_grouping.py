@@ -4,9 +4,11 @@ from datetime import date
 from decimal import Decimal
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import zerith
-from support import outcome, failure
+from support import outcome, failure, same
 from zerith import Currency
 
 SALES = (
@@ -51,6 +53,8 @@ def keyed(*codes):
         ('groupby(table(column("g", 1.0, 2.0, 1.00), column("v", 1d, 2d, 3d)), "g", "v", "sum")',
          {"g": [Decimal("1.0"), Decimal("2.0")], "sum_v": [zerith.Duration(days=4), zerith.Duration(days=2)]},
          "table{g: decimal, sum_v: duration}"),
+        ('groupby(filter(table(column("g", "a"), column("v", 1.5)), [g] = "b"), "g", "v", "sum")',
+         {"g": [], "sum_v": []}, "table{g: text, sum_v: decimal}"),
         (f'groupby(droprow({SALES.replace("North", "N").replace("South", "S")}, 0), "region", "ok", "count")',
          {"region": ["S", "N"], "count": [1, 1]}, "table{region: text, count: int}"),
         # lookup: one probe per row; the value column keeps its stored name and type.
@@ -174,3 +178,69 @@ def test_lookup_finds_text_keys_one_byte_apart():
     reference = f'extend({keyed(*ONE_BYTE_APART)}, "i", [code])'
     result = zerith.evaluate(f'lookup({keyed(*wanted)}, "code", {reference}, "code", "i")')
     assert result["i"] == wanted
+
+
+INT_LIMIT = 2**63
+D = Decimal
+# Keys and values of a table `t`: each group's sum and avg must be what its own rows give.
+GROUPED = {
+    "one group": ("aaaa", [3, -1, 4, 1]),
+    "many groups": ("abcabca", [1, 2, 3, 4, 5, 6, 7]),
+    "int limits": ("abab", [INT_LIMIT - 1, -INT_LIMIT, -1, INT_LIMIT - 1]),
+    "int overflow in one group": ("baab", [5, INT_LIMIT - 1, 1, -INT_LIMIT]),
+    "int overflow below": ("aab", [-INT_LIMIT, -1, 2]),
+    "mixed scales": ("abcabc", [D("1.5"), D("-0"), D("0.125"), D("-2"), D("-0.000"), D("3")]),
+    "signed zeros": ("aab", [D("-0"), D("-0.00"), D("-0.0")]),
+    "beyond 63 bits": ("abab", [D("18446744073709551615"), D("1"), D("-0.5"), D("2")]),
+    "wide lane": ("abba", [D("18446744073709551616"), D("1.5"), D("-0.25"), D("-1")]),
+    "total leaves 64 bits": ("aba", [D("9223372036854775807"), D("1.5"), D("1")]),
+    "scale raise leaves 64 bits": ("aba", [D("922337203685477580.7"), D("1"), D("0.01")]),
+    "largest decimal": ("aa", [D("79228162514264337593543950335"), D("-1")]),
+    "sum past the largest": ("aba", [D("79228162514264337593543950335"), D("1"), D("1")]),
+    "currency": ("abab", [Currency("1.25"), Currency("-0"), Currency("2.5"), Currency("-0.75")]),
+}
+
+
+def grouped_table(keys, values):
+    """A calculator holding `t`: text keys `k` beside the values `v`."""
+    calculator = zerith.Calculator()
+    for i, value in enumerate(values):
+        calculator.set(f"v{i}", value)
+    key_cells = ", ".join(f'"{key}"' for key in keys)
+    value_cells = ", ".join(f"v{i}" for i in range(len(values)))
+    calculator.eval(f'let t = table(column("k", {key_cells}), column("v", {value_cells}))')
+    return calculator
+
+
+def message_or(call):
+    try:
+        return call()
+    except zerith.ZerithError as error:
+        return str(error)
+
+
+def assert_groups_total_their_own_rows(keys, values, function):
+    calculator = grouped_table(keys, values)
+    grouped = message_or(lambda: calculator.eval(f'groupby(t, "k", "v", "{function}")')[f"{function}_v"])
+
+    def by_parts():
+        return [calculator.eval(f'{function}(filter(t, [k] = "{key}")::v)') for key in dict.fromkeys(keys)]
+
+    assert same(grouped, message_or(by_parts))
+
+
+@pytest.mark.parametrize("function", ["sum", "avg"])
+@pytest.mark.parametrize("keys, values", GROUPED.values(), ids=GROUPED)
+def test_groupby_totals_each_group_as_its_own_rows_give(keys, values, function):
+    assert_groups_total_their_own_rows(keys, values, function)
+
+
+DECIMALS = st.builds(lambda m, p: Decimal(m).scaleb(-p), st.integers(-(2**66), 2**66), st.integers(0, 6))
+
+
+@settings(max_examples=60, deadline=None)
+@given(st.lists(st.tuples(st.sampled_from("abc"), DECIMALS), min_size=1, max_size=12),
+       st.sampled_from(["sum", "avg"]))
+def test_groupby_totals_generated_decimals_as_their_own_rows_give(rows, function):
+    keys, values = zip(*rows)
+    assert_groups_total_their_own_rows(keys, list(values), function)

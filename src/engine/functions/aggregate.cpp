@@ -103,10 +103,6 @@ Result<Value> quantity_of(const Decimal& amount, const Value& first) {
     return Value(q);
 }
 
-Result<Decimal> mean_of(const Decimal& total, size_t count) {
-    return decimal_div(total, Decimal::from_int(static_cast<int64_t>(count)));
-}
-
 // A lane's total: in one exact pass while it fits (over the narrow rows when
 // the lane is narrow), else added one by one.
 Result<Decimal> decimals_total(const DecimalStore& decimals) {
@@ -126,28 +122,22 @@ Result<Value> lane_total(const Cells& cells) {
         return Value::integer(sum);
     }
     TRY(Decimal sum, decimals_total(cells.decimals()));
-    if (cells.lane() == CellLane::Decimal) return Value::decimal(sum);
-    TRY(Quantity q, Quantity::make(sum, cells.kind()));
-    return Value(q);
+    return lane_value(sum, cells);
 }
 
 // The mean of a summable lane, without boxing a cell. Ints are totalled as
-// 128-bit integers, exactly as adding them as decimals would: fewer than 2^32
-// of them (far more than memory holds) always total within 96 bits.
+// 128-bit integers (see int_total_decimal).
 Result<Value> lane_mean(const Cells& cells) {
     Decimal total;
     if (cells.lane() == CellLane::Int) {
         __int128 sum = 0;
         for (int64_t i : cells.ints()) sum += i;
-        const bool negative = sum < 0;
-        total = Decimal::from_parts(static_cast<u128>(negative ? -sum : sum), 0, negative);
+        total = int_total_decimal(sum);
     } else {
         TRY(total, decimals_total(cells.decimals()));
     }
     TRY(Decimal mean, mean_of(total, cells.size()));
-    if (cells.lane() != CellLane::Quantity) return Value::decimal(mean);
-    TRY(Quantity q, Quantity::make(mean, cells.kind()));
-    return Value(q);
+    return lane_value(mean, cells);
 }
 
 // An array or column held unboxed in a summable lane; null for other
@@ -165,6 +155,23 @@ bool any_decimal(const std::vector<Value>& values) {
 }
 
 }  // namespace
+
+Result<Decimal> mean_of(const Decimal& total, size_t count) {
+    return decimal_div(total, Decimal::from_int(static_cast<int64_t>(count)));
+}
+
+// Exactly what adding the ints as decimals gives: fewer than 2^32 of them
+// (far more than memory holds) always total within 96 bits.
+Decimal int_total_decimal(__int128 sum) {
+    const bool negative = sum < 0;
+    return Decimal::from_parts(static_cast<u128>(negative ? -sum : sum), 0, negative);
+}
+
+Result<Value> lane_value(const Decimal& amount, const Cells& lane) {
+    if (lane.lane() != CellLane::Quantity) return Value::decimal(amount);
+    TRY(Quantity q, Quantity::make(amount, lane.kind()));
+    return Value(q);
+}
 
 Result<Value> sum_values(std::vector<Value>& args) {
     if (const Cells* cells = summable_cells(args)) return lane_total(*cells);
