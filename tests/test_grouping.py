@@ -1,6 +1,6 @@
 """Grouping and lookup: groupby and lookup with its duplicate-key policies."""
 
-from datetime import date
+from datetime import date, datetime
 from decimal import Decimal
 
 import pytest
@@ -182,7 +182,7 @@ def test_lookup_finds_text_keys_one_byte_apart():
 
 INT_LIMIT = 2**63
 D = Decimal
-# Keys and values of a table `t`: each group's sum and avg must be what its own rows give.
+# Keys and values of a table `t`: each group's aggregate must be what its own rows give.
 GROUPED = {
     "one group": ("aaaa", [3, -1, 4, 1]),
     "many groups": ("abcabca", [1, 2, 3, 4, 5, 6, 7]),
@@ -198,6 +198,13 @@ GROUPED = {
     "largest decimal": ("aa", [D("79228162514264337593543950335"), D("-1")]),
     "sum past the largest": ("aba", [D("79228162514264337593543950335"), D("1"), D("1")]),
     "currency": ("abab", [Currency("1.25"), Currency("-0"), Currency("2.5"), Currency("-0.75")]),
+    "equal values apart in scale": ("abaa", [D("2.50"), D("1"), D("2.5"), D("2.500")]),
+}
+# Columns min and max order but sum and avg refuse.
+ORDERED = {
+    "texts": ("abab", ["b", "a", "", "a"]),
+    "dates": ("aba", [date(2024, 3, 1), date(2023, 1, 1), date(2024, 2, 29)]),
+    "date-times": ("aab", [datetime(2024, 1, 1, 9), datetime(2024, 1, 1, 8), datetime(2020, 1, 1)]),
 }
 
 
@@ -219,7 +226,7 @@ def message_or(call):
         return str(error)
 
 
-def assert_groups_total_their_own_rows(keys, values, function):
+def assert_groups_aggregate_their_own_rows(keys, values, function):
     calculator = grouped_table(keys, values)
     grouped = message_or(lambda: calculator.eval(f'groupby(t, "k", "v", "{function}")')[f"{function}_v"])
 
@@ -229,10 +236,16 @@ def assert_groups_total_their_own_rows(keys, values, function):
     assert same(grouped, message_or(by_parts))
 
 
-@pytest.mark.parametrize("function", ["sum", "avg"])
+@pytest.mark.parametrize("function", ["sum", "avg", "min", "max"])
 @pytest.mark.parametrize("keys, values", GROUPED.values(), ids=GROUPED)
-def test_groupby_totals_each_group_as_its_own_rows_give(keys, values, function):
-    assert_groups_total_their_own_rows(keys, values, function)
+def test_groupby_aggregates_each_group_as_its_own_rows_give(keys, values, function):
+    assert_groups_aggregate_their_own_rows(keys, values, function)
+
+
+@pytest.mark.parametrize("function", ["min", "max"])
+@pytest.mark.parametrize("keys, values", ORDERED.values(), ids=ORDERED)
+def test_groupby_orders_each_group_as_its_own_rows_give(keys, values, function):
+    assert_groups_aggregate_their_own_rows(keys, values, function)
 
 
 DECIMALS = st.builds(lambda m, p: Decimal(m).scaleb(-p), st.integers(-(2**66), 2**66), st.integers(0, 6))
@@ -240,7 +253,7 @@ DECIMALS = st.builds(lambda m, p: Decimal(m).scaleb(-p), st.integers(-(2**66), 2
 
 @settings(max_examples=60, deadline=None)
 @given(st.lists(st.tuples(st.sampled_from("abc"), DECIMALS), min_size=1, max_size=12),
-       st.sampled_from(["sum", "avg"]))
-def test_groupby_totals_generated_decimals_as_their_own_rows_give(rows, function):
+       st.sampled_from(["sum", "avg", "min", "max"]))
+def test_groupby_aggregates_generated_decimals_as_their_own_rows_give(rows, function):
     keys, values = zip(*rows)
-    assert_groups_total_their_own_rows(keys, list(values), function)
+    assert_groups_aggregate_their_own_rows(keys, list(values), function)

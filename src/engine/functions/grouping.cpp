@@ -1,11 +1,11 @@
 // groupby: one row per distinct key of a column, with a count or an aggregate
-// of another column computed by the library's own sum, avg, min and max (sum
-// and avg of a lane in one pass where that gives the same).
+// of another column computed by the library's own sum, avg, min and max (of
+// a lane in one pass where that gives the same).
 #include <algorithm>
 #include <unordered_map>
 
 #include "engine/functions/aggregate.h"
-#include "engine/functions/group_totals.h"
+#include "engine/functions/group_aggregates.h"
 #include "engine/functions/helpers.h"
 #include "engine/functions/table_verb_support.h"
 #include "engine/functions/text_index.h"
@@ -157,7 +157,7 @@ const EagerImpl& library_aggregate(const std::string& function) {
 Result<std::vector<Value>> aggregate_groups(const Groups& groups, const std::string& function,
                                             const std::string& written, const Cells& values,
                                             const Type& column_type) {
-    TRY(std::optional<std::vector<Value>> totals, group_totals(function, values, groups.of_row, groups.sizes));
+    TRY(std::optional<std::vector<Value>> totals, group_aggregates(function, values, groups.of_row, groups.sizes));
     if (totals) return std::move(*totals);
     const EagerImpl& aggregate = library_aggregate(function);
     std::vector<Value> results;

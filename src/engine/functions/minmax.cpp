@@ -30,41 +30,35 @@ Result<Type> ordered_result(const std::vector<Type>& args, const Call& call, std
 Result<Type> min_result(const std::vector<Type>& args, const Call& call) { return ordered_result(args, call, "min"); }
 Result<Type> max_result(const std::vector<Type>& args, const Call& call) { return ordered_result(args, call, "max"); }
 
-// The row whose cell is least (or greatest) by `compare(i, j)`, with the ties of `extreme`.
+// Each part's row whose cell is least (or greatest) by `compare(i, j)`, with the ties of `extreme`.
 template <class Compare>
-size_t extreme_row(size_t rows, bool want_max, Compare compare) {
-    size_t chosen = 0;
-    for (size_t i = 1; i < rows; ++i) {
-        bool chosen_greater = compare(chosen, i) > 0;
-        if (want_max ? !chosen_greater : chosen_greater) chosen = i;
+std::vector<Value> extreme_rows(const Cells& cells, std::span<const uint32_t> part_of, size_t parts, bool want_max,
+                                Compare compare) {
+    constexpr size_t NONE = SIZE_MAX;
+    std::vector<size_t> chosen(parts, NONE);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        size_t& part_chosen = chosen[part_of.empty() ? 0 : part_of[i]];
+        if (part_chosen == NONE) {
+            part_chosen = i;
+            continue;
+        }
+        bool chosen_greater = compare(part_chosen, i) > 0;
+        if (want_max ? !chosen_greater : chosen_greater) part_chosen = i;
     }
-    return chosen;
+    std::vector<Value> extremes;
+    extremes.reserve(parts);
+    for (size_t row : chosen) extremes.push_back(cells.at(row));
+    return extremes;
 }
 
 // An array or column held unboxed is compared lane by lane, without boxing a
 // cell; within a lane every cell has one type, so nothing needs widening.
 std::optional<Value> unboxed_extreme(const std::vector<Value>& args, bool want_max) {
     const Cells* unboxed = args.size() == 1 ? unboxed_cells(args[0]) : nullptr;
-    if (!unboxed) return std::nullopt;
-    const Cells& cells = *unboxed;
-    const size_t rows = cells.size();
-    if (rows == 0) return std::nullopt;
-    auto three_way = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
-    switch (cells.lane()) {
-        case CellLane::Int:
-            return cells.at(extreme_row(rows, want_max, [&](size_t i, size_t j) { return three_way(cells.ints()[i], cells.ints()[j]); }));
-        case CellLane::Date:
-            return cells.at(extreme_row(rows, want_max, [&](size_t i, size_t j) { return three_way(cells.days()[i], cells.days()[j]); }));
-        case CellLane::Text:
-            return cells.at(extreme_row(rows, want_max, [&](size_t i, size_t j) { return cells.text(i).compare(cells.text(j)); }));
-        case CellLane::Decimal:
-        case CellLane::Quantity:
-            return cells.at(extreme_row(rows, want_max, [&](size_t i, size_t j) {
-                auto order = decimal_compare(cells.decimals()[i], cells.decimals()[j]);
-                return order < 0 ? -1 : (order > 0 ? 1 : 0);
-            }));
-        default: return std::nullopt;
-    }
+    if (!unboxed || unboxed->size() == 0) return std::nullopt;
+    auto extremes = lane_extremes(*unboxed, {}, 1, want_max);
+    if (!extremes) return std::nullopt;
+    return std::move(extremes->front());
 }
 
 // min keeps the first of equal values, max the last.
@@ -87,6 +81,29 @@ Result<Value> min_impl(std::vector<Value>& args) { return extreme(args, false); 
 Result<Value> max_impl(std::vector<Value>& args) { return extreme(args, true); }
 
 }  // namespace
+
+std::optional<std::vector<Value>> lane_extremes(const Cells& cells, std::span<const uint32_t> part_of, size_t parts,
+                                                bool want_max) {
+    auto three_way = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    switch (cells.lane()) {
+        case CellLane::Int:
+            return extreme_rows(cells, part_of, parts, want_max,
+                                [&](size_t i, size_t j) { return three_way(cells.ints()[i], cells.ints()[j]); });
+        case CellLane::Date:
+            return extreme_rows(cells, part_of, parts, want_max,
+                                [&](size_t i, size_t j) { return three_way(cells.days()[i], cells.days()[j]); });
+        case CellLane::Text:
+            return extreme_rows(cells, part_of, parts, want_max,
+                                [&](size_t i, size_t j) { return cells.text(i).compare(cells.text(j)); });
+        case CellLane::Decimal:
+        case CellLane::Quantity:
+            return extreme_rows(cells, part_of, parts, want_max, [&](size_t i, size_t j) {
+                auto order = decimal_compare(cells.decimals()[i], cells.decimals()[j]);
+                return order < 0 ? -1 : (order > 0 ? 1 : 0);
+            });
+        default: return std::nullopt;
+    }
+}
 
 void register_minmax(SpecMap& table) {
     register_entries(table, "Numbers", {

@@ -1,6 +1,7 @@
-#include "engine/functions/group_totals.h"
+#include "engine/functions/group_aggregates.h"
 
 #include "engine/functions/aggregate.h"
+#include "engine/functions/minmax.h"
 #include "platform/decimal64.h"
 #include "platform/decimal_narrow.h"
 
@@ -80,10 +81,11 @@ Result<Totals> decimal_results(bool mean, const Cells& lane, GroupOf group_of, s
 
 }  // namespace
 
-Result<Totals> group_totals(std::string_view function, const Cells& lane, GroupOf group_of_row,
-                            std::span<const size_t> sizes) {
+Result<Totals> group_aggregates(std::string_view function, const Cells& lane, GroupOf group_of_row,
+                                std::span<const size_t> sizes) {
+    if (function == "min" || function == "max")
+        return lane_extremes(lane, group_of_row, sizes.size(), function == "max");
     const bool mean = function == "avg";
-    if (!mean && function != "sum") return Totals{};
     switch (lane.lane()) {
         case CellLane::Int: return int_results(mean, lane, group_of_row, sizes);
         case CellLane::Decimal:
