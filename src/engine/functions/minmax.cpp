@@ -30,35 +30,66 @@ Result<Type> ordered_result(const std::vector<Type>& args, const Call& call, std
 Result<Type> min_result(const std::vector<Type>& args, const Call& call) { return ordered_result(args, call, "min"); }
 Result<Type> max_result(const std::vector<Type>& args, const Call& call) { return ordered_result(args, call, "max"); }
 
-// Each part's row whose cell is least (or greatest) by `compare(i, j)`, with the ties of `extreme`.
-template <class Compare>
-std::vector<Value> extreme_rows(const Cells& cells, std::span<const uint32_t> part_of, size_t parts, bool want_max,
-                                Compare compare) {
-    constexpr size_t NONE = SIZE_MAX;
-    std::vector<size_t> chosen(parts, NONE);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        size_t& part_chosen = chosen[part_of.empty() ? 0 : part_of[i]];
-        if (part_chosen == NONE) {
-            part_chosen = i;
-            continue;
-        }
-        bool chosen_greater = compare(part_chosen, i) > 0;
-        if (want_max ? !chosen_greater : chosen_greater) part_chosen = i;
-    }
-    std::vector<Value> extremes;
-    extremes.reserve(parts);
-    for (size_t row : chosen) extremes.push_back(cells.at(row));
-    return extremes;
+// Whether row j replaces the chosen row i, `order` being i <=> j: min keeps
+// the first of equal values, max the last.
+bool replaces(int order, bool want_max) {
+    const bool chosen_greater = order > 0;
+    return want_max ? !chosen_greater : chosen_greater;
 }
 
-// An array or column held unboxed is compared lane by lane, without boxing a
-// cell; within a lane every cell has one type, so nothing needs widening.
+// The row whose cell is least (or greatest) by `compare(i, j)`.
+template <class Compare>
+size_t extreme_row(size_t rows, bool want_max, Compare compare) {
+    size_t chosen = 0;
+    for (size_t i = 1; i < rows; ++i)
+        if (replaces(compare(chosen, i), want_max)) chosen = i;
+    return chosen;
+}
+
+// The same for each part at once, every part's rows met in row order.
+template <class Compare>
+std::vector<size_t> extreme_rows(size_t rows, std::span<const uint32_t> part_of, size_t parts, bool want_max,
+                                 Compare compare) {
+    constexpr size_t NONE = SIZE_MAX;
+    std::vector<size_t> chosen(parts, NONE);
+    for (size_t i = 0; i < rows; ++i) {
+        size_t& part_chosen = chosen[part_of[i]];
+        if (part_chosen == NONE || replaces(compare(part_chosen, i), want_max)) part_chosen = i;
+    }
+    return chosen;
+}
+
+// choose(compare) with the three-way order of two rows of the lane; nullopt
+// for lanes whose cells are compared boxed. Within a lane every cell has one
+// type, so nothing needs widening.
+template <class Choose>
+std::optional<std::vector<size_t>> chosen_rows(const Cells& cells, Choose choose) {
+    auto three_way = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    switch (cells.lane()) {
+        case CellLane::Int:
+            return choose([&](size_t i, size_t j) { return three_way(cells.ints()[i], cells.ints()[j]); });
+        case CellLane::Date:
+            return choose([&](size_t i, size_t j) { return three_way(cells.days()[i], cells.days()[j]); });
+        case CellLane::Text: return choose([&](size_t i, size_t j) { return cells.text(i).compare(cells.text(j)); });
+        case CellLane::Decimal:
+        case CellLane::Quantity:
+            return choose([&](size_t i, size_t j) {
+                auto order = decimal_compare(cells.decimals()[i], cells.decimals()[j]);
+                return order < 0 ? -1 : (order > 0 ? 1 : 0);
+            });
+        default: return std::nullopt;
+    }
+}
+
+// An array or column held unboxed is compared lane by lane, without boxing a cell.
 std::optional<Value> unboxed_extreme(const std::vector<Value>& args, bool want_max) {
     const Cells* unboxed = args.size() == 1 ? unboxed_cells(args[0]) : nullptr;
     if (!unboxed || unboxed->size() == 0) return std::nullopt;
-    auto extremes = lane_extremes(*unboxed, {}, 1, want_max);
-    if (!extremes) return std::nullopt;
-    return std::move(extremes->front());
+    auto row = chosen_rows(*unboxed, [&](auto compare) {
+        return std::vector<size_t>{extreme_row(unboxed->size(), want_max, compare)};
+    });
+    if (!row) return std::nullopt;
+    return unboxed->at(row->front());
 }
 
 // min keeps the first of equal values, max the last.
@@ -84,25 +115,14 @@ Result<Value> max_impl(std::vector<Value>& args) { return extreme(args, true); }
 
 std::optional<std::vector<Value>> lane_extremes(const Cells& cells, std::span<const uint32_t> part_of, size_t parts,
                                                 bool want_max) {
-    auto three_way = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
-    switch (cells.lane()) {
-        case CellLane::Int:
-            return extreme_rows(cells, part_of, parts, want_max,
-                                [&](size_t i, size_t j) { return three_way(cells.ints()[i], cells.ints()[j]); });
-        case CellLane::Date:
-            return extreme_rows(cells, part_of, parts, want_max,
-                                [&](size_t i, size_t j) { return three_way(cells.days()[i], cells.days()[j]); });
-        case CellLane::Text:
-            return extreme_rows(cells, part_of, parts, want_max,
-                                [&](size_t i, size_t j) { return cells.text(i).compare(cells.text(j)); });
-        case CellLane::Decimal:
-        case CellLane::Quantity:
-            return extreme_rows(cells, part_of, parts, want_max, [&](size_t i, size_t j) {
-                auto order = decimal_compare(cells.decimals()[i], cells.decimals()[j]);
-                return order < 0 ? -1 : (order > 0 ? 1 : 0);
-            });
-        default: return std::nullopt;
-    }
+    auto rows = chosen_rows(cells, [&](auto compare) {
+        return extreme_rows(cells.size(), part_of, parts, want_max, compare);
+    });
+    if (!rows) return std::nullopt;
+    std::vector<Value> extremes;
+    extremes.reserve(parts);
+    for (size_t row : *rows) extremes.push_back(cells.at(row));
+    return extremes;
 }
 
 void register_minmax(SpecMap& table) {

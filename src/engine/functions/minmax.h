@@ -13,10 +13,9 @@ class Cells;
 
 void register_minmax(SpecMap& table);
 
-// The least (or greatest) cell of each part of a lane compared in place,
-// each part's rows in row order (parts as Cells::split deals them; an empty
-// `part_of` makes the whole lane one part), as min and max of the part
-// choose it; nullopt for lanes whose cells are compared boxed.
+// The least (or greatest) cell of each part of a lane compared in place
+// (parts as Cells::split deals them), as min and max of the part choose it;
+// nullopt for lanes whose cells are compared boxed.
 std::optional<std::vector<Value>> lane_extremes(const Cells& cells, std::span<const uint32_t> part_of, size_t parts,
                                                 bool want_max);
 
