@@ -1,4 +1,5 @@
 """Helpers the case tables share."""
+import threading
 from decimal import Decimal
 
 import pytest
@@ -47,3 +48,12 @@ def same(a, b):
     if isinstance(a, list):
         return isinstance(b, list) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
     return type(a) is type(b) and a == b and (not isinstance(a, Decimal) or a.as_tuple() == b.as_tuple())
+
+
+def in_threads(work, count=8):
+    """work(n) run at once in `count` threads, n = 0 .. count - 1, all joined."""
+    threads = [threading.Thread(target=work, args=(n,)) for n in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()

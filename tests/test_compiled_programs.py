@@ -3,7 +3,6 @@ that checks each statement as it runs it, and zerith.compile / Program."""
 import ast
 import pathlib
 import pickle
-import threading
 from decimal import Decimal
 
 import pytest
@@ -11,7 +10,7 @@ import pytest
 import zerith
 from zerith import _zerith
 
-from support import guarded
+from support import guarded, in_threads
 
 TESTS = pathlib.Path(__file__).parent
 # Sources whose value depends on the clock, or that take seconds on purpose.
@@ -164,7 +163,7 @@ def test_eight_threads_share_the_cache():
             expected[source] = str(error)
     wrong = []
 
-    def work():
+    def work(_):
         for _ in range(50):
             for source in sources:
                 try:
@@ -174,11 +173,7 @@ def test_eight_threads_share_the_cache():
                 if got != expected[source]:
                     wrong.append((source, got))
 
-    threads = [threading.Thread(target=work) for _ in range(8)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    in_threads(work)
     assert wrong == []
 
 
@@ -200,11 +195,7 @@ def test_threads_sharing_a_row_expression_read_their_own_tables():
         except zerith.ZerithError as error:
             wrong.append((n, str(error)))
 
-    threads = [threading.Thread(target=work, args=(n,)) for n in range(8)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    in_threads(work)
     assert wrong == []
 
 

@@ -4,7 +4,6 @@ Calculator's eval; the tree walk is the reference. Generated expressions run
 both ways (`_zerith._straight_line(False)` turns the new roads off) and must
 agree on values, types, errors, positions and step budgets."""
 import random
-import threading
 from decimal import Decimal
 
 import pytest
@@ -12,7 +11,7 @@ import pytest
 import zerith
 from zerith import _zerith
 
-from support import guarded, on_and_off
+from support import guarded, in_threads, on_and_off
 
 TYPES = {
     "n": "int", "m": "int", "a": "decimal", "b": "decimal", "price": "currency", "cost": "currency",
@@ -233,9 +232,5 @@ def test_threads_share_a_program_under_their_own_budgets():
             elif (got := program.evaluate(inputs[k])) != expected[k]:
                 wrong.append((k, got))
 
-    threads = [threading.Thread(target=work, args=(k,)) for k in range(8)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    in_threads(work)
     assert wrong == []

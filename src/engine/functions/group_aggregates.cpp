@@ -3,7 +3,6 @@
 #include "engine/functions/aggregate.h"
 #include "engine/functions/minmax.h"
 #include "platform/decimal64.h"
-#include "platform/decimal_narrow.h"
 
 namespace zerith {
 
@@ -31,18 +30,13 @@ std::vector<__int128> int_wide_sums(const std::vector<int64_t>& ints, GroupOf gr
 // A 64-bit running total per group fed its rows in row order: the first
 // road of each group's own exact sum, so where every group stays on it the
 // totals are what that sum gives.
-template <class Rows, class Read>
-std::optional<std::vector<DecimalTotal64>> decimal_sums(Rows rows, Read read, GroupOf group_of, size_t groups) {
-    std::vector<DecimalTotal64> totals(groups);
-    for (size_t r = 0; r < rows.size(); ++r)
-        if (!totals[group_of[r]].add(read(rows[r]), false)) return std::nullopt;
-    return totals;
-}
-
 std::optional<std::vector<DecimalTotal64>> decimal_sums(const DecimalStore& rows, GroupOf group_of, size_t groups) {
-    if (auto narrow = rows.narrow())
-        return decimal_sums(*narrow, [](const NarrowDecimal& n) { return widened(n); }, group_of, groups);
-    return decimal_sums(*rows.wide(), [](const Decimal& d) { return d; }, group_of, groups);
+    return rows.read_rows([&](size_t count, auto row) -> std::optional<std::vector<DecimalTotal64>> {
+        std::vector<DecimalTotal64> totals(groups);
+        for (size_t r = 0; r < count; ++r)
+            if (!totals[group_of[r]].add(row(r), false)) return std::nullopt;
+        return totals;
+    });
 }
 
 Result<Totals> int_results(bool mean, const Cells& lane, GroupOf group_of, std::span<const size_t> sizes) {

@@ -172,10 +172,7 @@ std::optional<RowOrder> decimal_radix_order(size_t count, At at, bool descending
 }
 
 std::optional<RowOrder> decimal_radix_order(const DecimalStore& d, bool descending) {
-    if (auto narrow = d.narrow())
-        return decimal_radix_order(narrow->size(), [rows = narrow->data()](size_t i) { return widened(rows[i]); },
-                                   descending);
-    return decimal_radix_order(d.size(), [rows = d.wide()->data()](size_t i) { return rows[i]; }, descending);
+    return d.read_rows([&](size_t count, auto at) { return decimal_radix_order(count, at, descending); });
 }
 
 // A text's first seven bytes and then its length, up to eight, as a number
@@ -260,10 +257,6 @@ RowOrder stable_order(const std::vector<Value>& keys, bool descending) {
     Comparison before = descending ? Comparison::Greater : Comparison::Less;
     return stable_by(keys.size(), [&](size_t a, size_t b) { return compare_values(keys[a], keys[b]) == before; });
 }
-
-}  // namespace zerith
-
-namespace zerith {
 
 RowOrder stable_order(const Cells& keys, bool descending) {
     if (auto radix = lane_radix_order(keys, descending)) return std::move(*radix);

@@ -1,9 +1,9 @@
 #include "engine/values/cells.h"
 
-#include <iterator>
 #include <optional>
 
 #include "engine/bulk/text_gather.h"
+#include "engine/values/lane_moves.h"
 #include "platform/huge_pages.h"
 
 namespace zerith {
@@ -21,48 +21,6 @@ std::optional<CellLane> lane_of(const Value& v) {
         case ValueKind::Text: return CellLane::Text;
         default: return std::nullopt;
     }
-}
-
-// Reads from[rows[i]] in turn. A vector copies such a range into its room in
-// one go: no zero fill first and no check of its capacity per row. Nothing is
-// fetched ahead: the loads of a gather do not wait on each other, so the
-// processor overlaps their misses itself (fetching ahead made a sort's take
-// slower).
-template <class T>
-class Picking {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = const T&;
-
-    Picking(const T* from, const size_t* row) : from_(from), row_(row) {}
-    const T& operator*() const { return from_[*row_]; }
-    Picking& operator++() {
-        ++row_;
-        return *this;
-    }
-    Picking operator++(int) {
-        Picking before = *this;
-        ++row_;
-        return before;
-    }
-    bool operator==(const Picking& other) const { return row_ == other.row_; }
-
-private:
-    const T* from_;
-    const size_t* row_;
-};
-
-// Out of line, so each lane's loop is compiled on its own (inlined into take,
-// one kept a row number in memory at every step).
-template <class T, class A>
-[[gnu::noinline]] std::vector<T, A> picked(const std::vector<T, A>& from, std::span<const size_t> rows) {
-    std::vector<T, A> out;
-    reserve_large(out, rows.size());
-    out.insert(out.end(), Picking<T>(from.data(), rows.data()), Picking<T>(from.data(), rows.data() + rows.size()));
-    return out;
 }
 
 // The lane every value can be stored in, or Boxed.
@@ -215,17 +173,6 @@ CellsPtr Cells::take(std::span<const size_t> rows) const {
     }
     return cells;
 }
-
-namespace {
-
-// `from` dealt out to the parts' lanes `lane(p)`, each reserved first.
-template <class From, class LaneOf>
-void deal(const From& from, std::span<const uint32_t> part_of, std::span<const size_t> sizes, LaneOf lane) {
-    for (size_t p = 0; p < sizes.size(); ++p) reserve_large(lane(p), sizes[p]);
-    for (size_t row = 0; row < from.size(); ++row) lane(part_of[row]).push_back(from[row]);
-}
-
-}  // namespace
 
 std::vector<CellsPtr> Cells::split(std::span<const uint32_t> part_of, std::span<const size_t> sizes) const {
     std::vector<std::shared_ptr<Cells>> parts;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/values/lane_moves.h"
 #include "platform/huge_pages.h"
 
 namespace zerith {
@@ -128,33 +129,17 @@ void DecimalStore::widen_dropping(size_t count) {
     widen_all();
 }
 
-namespace {
-
-template <class T, class A>
-void pick(const std::vector<T, A>& from, std::span<const size_t> rows, std::vector<T, A>& to) {
-    to.resize(rows.size());
-    T* out = to.data();
-    for (size_t i = 0; i < rows.size(); ++i) out[i] = from[rows[i]];
-}
-
-}  // namespace
-
 DecimalStore DecimalStore::take(std::span<const size_t> rows) const {
     DecimalStore out = shaped_like(*this);
-    out.reserve(rows.size());
-    if (wide_) pick(rows_, rows, out.rows_);
-    else pick(narrow_, rows, out.narrow_);
+    if (wide_) out.rows_ = picked(rows_, rows);
+    else out.narrow_ = picked(narrow_, rows);
     return out;
 }
 
 std::vector<DecimalStore> DecimalStore::split(std::span<const uint32_t> part_of, std::span<const size_t> sizes) const {
     std::vector<DecimalStore> parts(sizes.size(), shaped_like(*this));
-    for (size_t p = 0; p < sizes.size(); ++p) parts[p].reserve(sizes[p]);
-    if (wide_) {
-        for (size_t row = 0; row < rows_.size(); ++row) parts[part_of[row]].rows_.push_back(rows_[row]);
-    } else {
-        for (size_t row = 0; row < narrow_.size(); ++row) parts[part_of[row]].narrow_.push_back(narrow_[row]);
-    }
+    if (wide_) deal(rows_, part_of, sizes, [&](size_t p) -> auto& { return parts[p].rows_; });
+    else deal(narrow_, part_of, sizes, [&](size_t p) -> auto& { return parts[p].narrow_; });
     return parts;
 }
 

@@ -39,6 +39,14 @@ public:
     // Rows [offset, offset + count): in place when wide, else widened into
     // `buffer`, which has room for them.
     const Decimal* window(size_t offset, size_t count, Decimal* buffer) const;
+    // use(count, row) over the rows in the store's own form: row(i) is row i
+    // as a Decimal, a narrow row widened where it is read (inlined, its high
+    // word is known zero), so the loop is compiled once for each form.
+    template <class Use>
+    auto read_rows(Use use) const {
+        if (wide_) return use(rows_.size(), [rows = rows_.data()](size_t i) { return rows[i]; });
+        return use(narrow_.size(), [rows = narrow_.data()](size_t i) { return widened(rows[i]); });
+    }
     // The narrow rows; nullopt when the store is wide.
     std::optional<std::span<const NarrowDecimal>> narrow() const;
     // The rows; nullopt when the store is narrow.
